@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for.
+struct CommandLineResult
+{
+    bool startWindow = false; // no parameters, or parsed without error and without -i
+    int exitCode = 0;         // the process exit status when the window is not started
+    QString sideMode;         // "-U" or "-T" when a side mode of the window was asked for
+    QString sideArgument;     // the argument of -T
+};
+
+// The option name of a parameter in upper case ("--JPG-QUALITY" of
+// "--jpg-quality=90", "-I" of "-i"), or empty for a parameter that is not an option.
+QString OptionName(const QStringList& params, qsizetype position);
+
+// The value text of a parameter: after the first "=" of a long option, else all of it.
+QString OptionValue(const QStringList& params, qsizetype position);
+
+// Decides between the window and a console run and performs a console run:
+// help, version, parsing, errors, the banner and the batch. `params` excludes the
+// program name.
+CommandLineResult RunCommandLine(const QStringList& params);

@@ -1,0 +1,53 @@
+#include "cli/console.h"
+
+#include <QByteArray>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+void PrintLine(const QString& text)
+{
+    QByteArray line = text.toUtf8();
+    line.append('\n');
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+void SetConsoleTitle(const QString& title)
+{
+    if (!isatty(STDOUT_FILENO))
+        return;
+    const QByteArray escape = "\033]0;" + title.toUtf8() + "\007";
+    std::fwrite(escape.constData(), 1, size_t(escape.size()), stdout);
+    std::fflush(stdout);
+}
+
+void WaitForKey()
+{
+    if (!isatty(STDIN_FILENO))
+        return;
+    termios saved {};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0)
+        return;
+    termios raw = saved;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    char key = 0;
+    [[maybe_unused]] const ssize_t got = read(STDIN_FILENO, &key, 1);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+QString FillTemplate(const QString& templ, const QString& s1, const QString& s2, const QString& s3, const QString& s4)
+{
+    if (templ.isEmpty())
+        return templ;
+    QString text = templ;
+    const QString* values[] = { &s1, &s2, &s3, &s4 };
+    for (int k = 0; k < 4; ++k) {
+        if (!values[k]->isEmpty())
+            text.replace(QStringLiteral("%s%1%").arg(k + 1), *values[k], Qt::CaseInsensitive);
+    }
+    return text;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The console of a console run: standard output, UTF-8.
+
+// Writes the text and a line break to standard output.
+void PrintLine(const QString& text);
+
+// Sets the terminal's title, only when standard output is a terminal; nothing is
+// ever written into a pipe or file for it.
+void SetConsoleTitle(const QString& title);
+
+// Waits for one key press and consumes it, without echo and without waiting for
+// Enter. Returns at once when standard input is not a terminal or at its end.
+void WaitForKey();
+
+// Replaces "%s1%" to "%s4%" (any letter case) by the non-empty arguments, in order.
+QString FillTemplate(const QString& templ, const QString& s1 = {}, const QString& s2 = {}, const QString& s3 = {},
+    const QString& s4 = {});

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// The state of a conversion run, shared by the console, the window and the worker.
+// The starter writes the run's fields before the worker starts; the worker writes
+// the per-file fields.
+struct ConversionJob
+{
+    QString outputFolder;      // ending in "/", existing
+    QString outputExtension;   // lower case, a key of the output format map
+    int32_t outputFormatId = 0;
+    int32_t outputBpp = 0;     // 0 means Auto
+    bool autoBpp = false;
+    int32_t saveFlags = 0;
+    bool consoleRun = false;   // the run belongs to a console invocation
+    QString modeTag;           // "DEBUG" for console debug output, "T" in screenshot mode
+    QString inputPath;
+    QString inputRelativeFolder;
+    QString inputFamily;
+    int32_t sourceBpp = 0;
+    int32_t finalWidth = 0;
+    int32_t finalHeight = 0;
+    QString outputPath;
+    QString tempPath;
+    QString programFolder;     // ending in "/"
+    int32_t randomNumber = 1;  // 1..99999, the token %rnd%
+    int32_t sequenceNumber = 1; // the token %n%
+};
+
+// The process-wide job record.
+ConversionJob& AppJob();
+
+// A fresh draw from 1..99999 for %rnd%.
+int32_t DrawRandomNumber();
+
+// Resets the job: empties its paths, the input list and the base folder, zeroes
+// the numbers of the format, draws a new random number, restarts the sequence at 1,
+// rebuilds the accepted input extensions and sets the program folder. The mode tag
+// keeps its value. Main thread only, never while a background thread runs.
+void ResetSession();
+
+// Called at the end of ResetSession; the window installs it to reset its own state.
+void SetSessionResetHook(std::function<void()> hook);

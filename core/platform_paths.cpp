@@ -1,0 +1,48 @@
+#include "core/platform_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdlib>
+
+QString SpecialFolderPath(SpecialFolder folder)
+{
+    switch (folder) {
+    case SpecialFolder::ApplicationData: {
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME").trimmed();
+        if (!config.isEmpty() && config.startsWith(u'/'))
+            return config;
+        const QString home = qEnvironmentVariable("HOME").trimmed();
+        return home.isEmpty() ? QString() : home + QStringLiteral("/.config");
+    }
+    }
+    return {};
+}
+
+QString ConfigFolder(const QString& company, const QString& product)
+{
+    QString base = SpecialFolderPath(SpecialFolder::ApplicationData);
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    for (const QString& level : { company, product }) {
+        const QString path = base + level + u'/';
+        // Anything of that name counts as existing; a file is not replaced.
+        if (!QFileInfo::exists(path.chopped(1)))
+            QDir().mkdir(path);
+        base = path;
+    }
+    return base;
+}
+
+QString ProgramFolder()
+{
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    QString folder = QFileInfo(self.canonicalFilePath()).absolutePath();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+QString ProgramBaseName()
+{
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).completeBaseName();
+}

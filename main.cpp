@@ -1,0 +1,28 @@
+#include "cli/command_line.h"
+#include "core/instance_lock.h"
+#include "core/product.h"
+#include "gui/window_start.h"
+
+#include <IL/il.h>
+#include <IL/ilu.h>
+#include <QStringList>
+
+int main(int argc, char** argv)
+{
+    ilInit();
+    iluInit();
+
+    // A second copy of the same version ends at once, silently.
+    const InstanceLock lock(ProductTitle());
+    if (lock.heldElsewhere())
+        return 3;
+
+    QStringList params;
+    for (int i = 1; i < argc; ++i)
+        params.append(QString::fromLocal8Bit(argv[i]));
+
+    const CommandLineResult result = RunCommandLine(params);
+    if (!result.startWindow && result.sideMode.isEmpty())
+        return result.exitCode;
+    return RunWindowMode(argc, argv);
+}

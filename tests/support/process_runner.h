@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+// What a finished run of the program left behind.
+struct RunResult
+{
+    int exitCode = -1;
+    bool crashed = false; // ended by a signal, or did not finish in time
+    QByteArray out;       // standard output
+    QByteArray err;       // standard error
+};
+
+struct RunOptions
+{
+    QByteArray input;                                  // fed to standard input, then closed
+    std::vector<std::pair<QString, QString>> environment; // added to or replacing variables
+    QString workingFolder;
+    int timeoutMs = 120000;
+    // The single-instance lock and the configuration live here; a fresh folder
+    // of its own for each run when empty.
+    QString runtimeFolder;
+    QString configFolder;
+};
+
+// Runs the built pixwright with `args`, each run with its own XDG_RUNTIME_DIR and
+// XDG_CONFIG_HOME (unless the options name them), and waits for it.
+RunResult RunPixwright(const QStringList& args, const RunOptions& options = {});
+
+// The lines of a program's output, split at "\n" (the last empty piece dropped).
+QStringList OutputLines(const QByteArray& out);
