@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 #include "core/instance_lock.h"
 #include "core/product.h"
+#include "engine/library_messages.h"
 #include "gui/window_start.h"
 
 #include <IL/il.h>
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
 {
     ilInit();
     iluInit();
+    // The decoding libraries' own diagnostics never reach standard output.
+    InstallLibraryMessageHandlers(false);
 
     // A second copy of the same version ends at once, silently.
     const InstanceLock lock(ProductTitle());

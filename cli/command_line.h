@@ -19,6 +19,22 @@ QString OptionName(const QStringList& params, qsizetype position);
 // The value text of a parameter: after the first "=" of a long option, else all of it.
 QString OptionValue(const QStringList& params, qsizetype position);
 
+struct ConversionJob;
+struct Settings;
+
+// The run flags and the first error of a parameter list.
+struct ParsedParameters
+{
+    bool quiet = false;
+    bool pauseAtExit = false;
+    QString errorText; // "Incorrect number of parameters" or "Invalid profile file"
+};
+
+// The parameter loop: reads the main options into `job` and BaseFolder(), the
+// setting options and profiles into `settings`, and the run flags; stops at the
+// first error.
+ParsedParameters ReadParameters(const QStringList& params, ConversionJob& job, Settings& settings);
+
 // Decides between the window and a console run and performs a console run:
 // help, version, parsing, errors, the banner and the batch. `params` excludes the
 // program name.

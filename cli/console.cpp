@@ -5,14 +5,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-void PrintLine(const QString& text)
-{
-    QByteArray line = text.toUtf8();
-    line.append('\n');
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
-}
-
 void SetConsoleTitle(const QString& title)
 {
     if (!isatty(STDOUT_FILENO))

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/print_line.h"
+
 #include <QString>
 
 // The console of a console run: standard output, UTF-8.
-
-// Writes the text and a line break to standard output.
-void PrintLine(const QString& text);
 
 // Sets the terminal's title, only when standard output is a terminal; nothing is
 // ever written into a pipe or file for it.

@@ -1,0 +1,158 @@
+#include "engine/image_loading.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct RawLoadRow
+{
+    std::int32_t loadAs;
+    int flags;
+};
+
+// clang-format off
+constexpr RawLoadRow kRawLoadFlags[] = {
+    // RAW Load As   FreeImage camera-raw flags
+    { 0,             RAW_PREVIEW },  // Auto: the embedded preview, else a 24-bit picture
+    { 1,             RAW_DEFAULT },  // RGB 8-bit: reached only when the bare-pixel read gives nothing
+    { 2,             RAW_DEFAULT },  // RGB 16-bit: the same
+    { 3,             RAW_DISPLAY },  // RGB 24-bit
+    { 4,             RAW_HALFSIZE }, // RGB 48-bit (HS)
+    { 5,             RAW_DEFAULT },  // RGB 48-bit
+};
+// clang-format on
+
+struct BarePixelLayout
+{
+    int mode;
+    unsigned bitsPerPixel;
+    unsigned redMask;
+    unsigned greenMask;
+    unsigned blueMask;
+};
+
+// clang-format off
+constexpr BarePixelLayout kBarePixelLayouts[] = {
+    // mode  bits  red mask  green mask  blue mask
+    { 1,     8,    0xFF0000, 0xFF00,     0xFF },    // FreeImage ignores the masks of 8-bit images
+    { 2,     16,   0xF800,   0x07E0,     0x001F },
+};
+// clang-format on
+
+constexpr int kJpegFallbackFlags = JPEG_ACCURATE | JPEG_EXIFROTATE;
+
+// Named pipes and devices would block the open or never end; inputs are plain files.
+bool IsRegularFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+const BarePixelLayout* FindLayout(int mode)
+{
+    for (const BarePixelLayout& layout : kBarePixelLayouts) {
+        if (layout.mode == mode)
+            return &layout;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int RawLoadFlags(const InputSettings& input)
+{
+    for (const RawLoadRow& row : kRawLoadFlags) {
+        if (row.loadAs == input.rawLoadAs)
+            return row.flags;
+    }
+    return RAW_DEFAULT;
+}
+
+Bitmap ReadBarePixels(const QString& path, int mode, const InputSettings& input)
+{
+    const BarePixelLayout* layout = FindLayout(mode);
+    if (!layout || !IsRegularFile(path))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+
+    const std::int64_t header = input.rawHeaderSize;
+    if (header < 0)
+        return {};
+    const std::int64_t size = std::int64_t(file.size()) - header;
+    if (size <= 0)
+        return {};
+
+    const std::int64_t bytesPerPixel = layout->bitsPerPixel / 8;
+    std::int64_t width = input.rawImageWidth;
+    std::int64_t height = input.rawImageHeight;
+    if (width == 0 || height == 0) {
+        width = std::llround(std::sqrt(double(size) / double(bytesPerPixel)));
+        height = width;
+    }
+    if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > kMaxPixelArea)
+        return {};
+
+    // Both factors are bounded by the pixel limit, so these products stay far inside 64 bits
+    // and the row length inside the int that FreeImage takes.
+    const std::int64_t rowLength = width * bytesPerPixel;
+    const std::int64_t pictureBytes = rowLength * height;
+    if (pictureBytes > std::max(size * kBarePaddingFactor, kBarePaddingAllowance))
+        return {};
+
+    // Zero-filled, so whatever the file does not cover is black (palette index 0 at 8 bits).
+    std::vector<BYTE> pixels;
+    try {
+        pixels.assign(std::size_t(pictureBytes), 0);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (!file.seek(header))
+        return {};
+    const std::int64_t wanted = std::min(size, pictureBytes);
+    if (file.read(reinterpret_cast<char*>(pixels.data()), wanted) < 0)
+        return {};
+
+    return Bitmap(FreeImage_ConvertFromRawBits(pixels.data(), int(width), int(height), int(rowLength),
+        layout->bitsPerPixel, layout->redMask, layout->greenMask, layout->blueMask, TRUE));
+}
+
+Bitmap LoadWithPixelLimit(FREE_IMAGE_FORMAT format, const QString& path, int flags, std::uint64_t maxPixels)
+{
+    if (!IsRegularFile(path))
+        return {};
+    const QByteArray name = QFile::encodeName(path);
+    // A few kilobytes can claim a picture of billions of pixels, which the decoders would
+    // allocate and fill for minutes; the header alone tells the claimed size at no cost.
+    if (FreeImage_FIFSupportsNoPixels(format)) {
+        const Bitmap header(FreeImage_Load(format, name.constData(), flags | FIF_LOAD_NOPIXELS));
+        if (!header)
+            return {};
+        const std::uint64_t area
+            = std::uint64_t(FreeImage_GetWidth(header.get())) * FreeImage_GetHeight(header.get());
+        if (area > maxPixels)
+            return {};
+    }
+    return Bitmap(FreeImage_Load(format, name.constData(), flags));
+}
+
+Bitmap LoadInputImage(const QString& path, const InputSettings& input)
+{
+    if (!IsRegularFile(path))
+        return {};
+    Bitmap image;
+    if (input.rawLoadAs == 1 || input.rawLoadAs == 2)
+        image = ReadBarePixels(path, input.rawLoadAs, input);
+    if (!image)
+        image = LoadWithPixelLimit(FIF_RAW, path, RawLoadFlags(input));
+    if (!image)
+        image = LoadWithPixelLimit(FIF_JPEG, path, kJpegFallbackFlags);
+    if (!image)
+        image = ReadBarePixels(path, 2, input);
+    return image;
+}

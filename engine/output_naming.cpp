@@ -1,0 +1,148 @@
+#include "engine/output_naming.h"
+
+#include "engine/output_depth.h"
+
+#include <algorithm>
+
+namespace {
+
+// The input's base name: the text after the last slash or backslash, without its
+// last dot and what follows ("a.b.nef" gives "a.b", "x." gives "x").
+QString BaseName(const NamingValues& values)
+{
+    const QString& path = values.inputPath;
+    const qsizetype folderEnd = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    QString name = path.mid(folderEnd + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return name;
+}
+
+// The first character (a whole surrogate pair when it is one) in upper case, the rest in lower case.
+QString TitleCase(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    const qsizetype head = text.size() >= 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate() ? 2 : 1;
+    return text.left(head).toUpper() + text.mid(head).toLower();
+}
+
+// Zero-padded on the left to `width` characters; an invalid date or time (negative
+// parts) reads as zeros.
+QString Padded(int64_t number, int width)
+{
+    return QString::number(std::max<int64_t>(number, 0)).rightJustified(width, u'0');
+}
+
+// At least five characters, zero-padded on the left. A longer number keeps all its
+// digits: cutting it to five would give file 100000 the name of file 10000 and
+// overwrite that output.
+QString FiveDigits(int32_t number)
+{
+    return QString::number(number).rightJustified(5, u'0');
+}
+
+struct NamingToken
+{
+    QStringView token;
+    QString (*value)(const NamingValues&);
+};
+
+// The tokens in the order they are expanded. A value is inserted before later tokens
+// are looked for, so token-like text inside it is expanded by a later row
+// ("a%n%" as a base name becomes "a00001"), never by an earlier one.
+// clang-format off
+constexpr NamingToken kNamingTokens[] = {
+    // token            value
+    { u"%filename%",    [](const NamingValues& v) { return BaseName(v); } },
+    { u"%filename[u]%", [](const NamingValues& v) { return BaseName(v).toUpper(); } },
+    { u"%filename[l]%", [](const NamingValues& v) { return BaseName(v).toLower(); } },
+    { u"%filename[t]%", [](const NamingValues& v) { return TitleCase(BaseName(v)); } },
+    { u"%ext%",         [](const NamingValues& v) { return v.outputExtension; } },
+    { u"%ext[u]%",      [](const NamingValues& v) { return v.outputExtension.toUpper(); } },
+    { u"%ext[t]%",      [](const NamingValues& v) { return TitleCase(v.outputExtension); } },
+    { u"%yyyy%",        [](const NamingValues& v) { return Padded(v.localNow.date().year(), 4); } },
+    { u"%mm%",          [](const NamingValues& v) { return Padded(v.localNow.date().month(), 2); } },
+    { u"%dd%",          [](const NamingValues& v) { return Padded(v.localNow.date().day(), 2); } },
+    { u"%hh%",          [](const NamingValues& v) { return Padded(v.localNow.time().hour(), 2); } },
+    { u"%ii%",          [](const NamingValues& v) { return Padded(v.localNow.time().minute(), 2); } },
+    { u"%ss%",          [](const NamingValues& v) { return Padded(v.localNow.time().second(), 2); } },
+    { u"%bpp%",         [](const NamingValues& v) { return QString::number(v.outputBpp); } },
+    { u"%width%",       [](const NamingValues& v) { return QString::number(v.finalWidth); } },
+    { u"%height%",      [](const NamingValues& v) { return QString::number(v.finalHeight); } },
+    { u"%rnd%",         [](const NamingValues& v) { return FiveDigits(v.randomNumber); } },
+    { u"%n%",           [](const NamingValues& v) { return FiveDigits(v.sequenceNumber); } },
+};
+// clang-format on
+
+QString Expand(QString text, const NamingToken& row, const NamingValues& values)
+{
+    const QString value = row.value(values);
+    return text.replace(
+        row.token.data(), row.token.size(), value.constData(), value.size(), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+NamingValues NamingValuesOf(const ConversionJob& job, const QDateTime& localNow)
+{
+    NamingValues values;
+    values.inputPath = job.inputPath;
+    values.outputExtension = job.outputExtension;
+    values.outputBpp = job.autoBpp ? ChooseAutoBpp(job.outputExtension, job.sourceBpp) : job.outputBpp;
+    values.finalWidth = job.finalWidth;
+    values.finalHeight = job.finalHeight;
+    values.randomNumber = job.randomNumber;
+    values.sequenceNumber = job.sequenceNumber;
+    values.localNow = localNow;
+    return values;
+}
+
+QString ExpandToken(const QString& text, QStringView token, const NamingValues& values)
+{
+    for (const NamingToken& row : kNamingTokens) {
+        if (row.token.compare(token, Qt::CaseInsensitive) == 0)
+            return Expand(text, row, values);
+    }
+    return text;
+}
+
+QString OutputFileName(const QString& mask, const NamingValues& values)
+{
+    QString name = mask.toLower();
+    if (name.isEmpty())
+        name = QString::fromUtf16(kDefaultFilenameMask);
+    for (const NamingToken& row : kNamingTokens) {
+        // The mask is in lower case, but inserted values keep theirs: a value holding
+        // "%N%" is not taken for "%n%".
+        if (name.contains(row.token))
+            name = Expand(name, row, values);
+    }
+    return name;
+}
+
+QString ExpandWatermarkText(const QString& text, const NamingValues& values)
+{
+    if (text.count(u'%') < 2)
+        return text;
+    // Tokens are looked for in the text as written, lower-cased once; a token that
+    // only appears inside an inserted value is not expanded.
+    const QString probe = text.toLower();
+    QString result = text;
+    for (const NamingToken& row : kNamingTokens) {
+        if (probe.contains(row.token))
+            result = Expand(result, row, values);
+    }
+    return result;
+}
+
+QString OutputFileName(const ConversionJob& job, const Settings& settings)
+{
+    return OutputFileName(settings.advanced.filenameMask, NamingValuesOf(job, QDateTime::currentDateTime()));
+}
+
+QString ExpandWatermarkText(const ConversionJob& job, const Settings& settings)
+{
+    return ExpandWatermarkText(settings.watermark.text, NamingValuesOf(job, QDateTime::currentDateTime()));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/conversion_job.h"
+#include "core/settings.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+
+// What the naming tokens read for one file. Filled per file, so that several files
+// can be named at once without touching the process-wide records.
+struct NamingValues
+{
+    QString inputPath; // the input file; folders end at "/" or "\"
+    QString outputExtension; // as stored: lower case, no dot
+    int32_t outputBpp = 0; // the bit depth the file is written with
+    int32_t finalWidth = 0;
+    int32_t finalHeight = 0;
+    int32_t randomNumber = 0;
+    int32_t sequenceNumber = 0;
+    QDateTime localNow; // the local date and time the name is given at; invalid gives zeros
+};
+
+// The default filename mask, also used when the mask is empty.
+inline constexpr char16_t kDefaultFilenameMask[] = u"%filename%.%ext%";
+
+// The per-file values of `job`: the written depth is the automatic choice for the
+// output format when the job asks for it, else the job's own depth.
+NamingValues NamingValuesOf(const ConversionJob& job, const QDateTime& localNow);
+
+// Replaces every occurrence of one token ("%filename%", "%n%", ...) in `text` by its
+// value, matching the text without regard to letter case. An unknown token leaves
+// the text unchanged.
+QString ExpandToken(const QString& text, QStringView token, const NamingValues& values);
+
+// The output file name, without folder, that `mask` gives: the mask is lower-cased
+// (an empty one means "%filename%.%ext%") and its tokens are expanded in their fixed
+// order. Nothing is checked or added; the result may be empty or hold any character.
+QString OutputFileName(const QString& mask, const NamingValues& values);
+
+// The watermark `text` with its tokens, found in any letter case, expanded in their
+// fixed order; literal text keeps its case. Fewer than two "%" leave it unchanged,
+// and "%eol%" is left for the watermark to break lines at.
+QString ExpandWatermarkText(const QString& text, const NamingValues& values);
+
+// The same for the file in work of `job`, with the mask or watermark text of
+// `settings` and the local time now.
+QString OutputFileName(const ConversionJob& job, const Settings& settings);
+QString ExpandWatermarkText(const ConversionJob& job, const Settings& settings);

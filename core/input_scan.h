@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The size of a file in bytes; 0 for a missing file and for a directory.
+int64_t FileSize(const QString& path);
+
+// True when the lower-case extension is one of the accepted input extensions.
+bool IsAcceptedExtension(const QString& extension);
+
+// The folder part of `path` (up to its last "/" or "\") with every occurrence of
+// `base` removed, when it contains `base`; otherwise, or when either is empty, "".
+QString RelativeFolder(const QString& path, const QString& base);
+
+// Adds a file to the input list: refused (false) when it is empty or a directory,
+// its extension is not accepted, or it is listed already. Any thread.
+bool AddInputFile(const QString& path);
+
+// The window's hook for every file added while no console run is in progress;
+// it runs on the thread that added the file.
+void SetInputAddedHook(std::function<void(const QString&)> hook);
+
+// Adds every accepted file below `folder` (ending in "/"), depth first, and returns
+// how many were added. Directory links are not followed, so a walk always ends.
+int ScanFolderTree(const QString& folder);
+
+// Thread bodies reporting through AppProgress(): the first walks BaseFolder(), the
+// second reads the list file ListFilePath(). Both add their count to resultCount.
+void FolderScanThread();
+void ListFileThread();

@@ -1,0 +1,77 @@
+#include "engine/pipeline.h"
+
+#include "engine/bitmap.h"
+#include "engine/colour_steps.h"
+#include "engine/decoration_steps.h"
+#include "engine/image_loading.h"
+#include "engine/output_depth.h"
+#include "engine/output_naming.h"
+#include "engine/save.h"
+#include "engine/transform_steps.h"
+
+#include <QDateTime>
+
+namespace {
+
+int Width(const Bitmap& image)
+{
+    return image ? int(FreeImage_GetWidth(image.get())) : 0;
+}
+
+int Height(const Bitmap& image)
+{
+    return image ? int(FreeImage_GetHeight(image.get())) : 0;
+}
+
+} // namespace
+
+bool ConvertOneFile(ConversionJob& job, const Settings& settings)
+{
+    Bitmap image = LoadInputImage(job.inputPath, settings.input);
+    int w = Width(image);
+    int h = Height(image);
+    if (!image || w == 0 || h == 0)
+        return false;
+    job.sourceBpp = int32_t(FreeImage_GetBPP(image.get()));
+
+    // The input's metadata rides in a small holder while the steps replace the picture.
+    const Bitmap metadataHolder(FreeImage_AllocateT(FIT_BITMAP, 10, 10, 8));
+    if (metadataHolder)
+        FreeImage_CloneMetadata(metadataHolder.get(), image.get());
+
+    image = RotateStep(std::move(image), settings.transform);
+    w = Width(image);
+    h = Height(image);
+    image = ResizeStep(std::move(image), w, h, settings.transform);
+    w = Width(image);
+    h = Height(image);
+    image = ToneMapStep(std::move(image), settings.input);
+    if (job.outputExtension == u"ico" && (w > 128 || h > 128)) {
+        image = IconLimitStep(std::move(image));
+        w = h = 128;
+    }
+    job.finalWidth = w;
+    job.finalHeight = h;
+    image = FlipStep(std::move(image), settings.transform);
+    image = ColorCorrectionStep(std::move(image), settings.adjustment);
+    image = GreyscaleStep(std::move(image), settings.adjustment);
+    image = ThresholdStep(std::move(image), settings.adjustment);
+    image = DitherStep(std::move(image), settings.adjustment);
+    image = FrameStep(std::move(image), w, h, settings.frame);
+    const NamingValues naming = NamingValuesOf(job, QDateTime::currentDateTime());
+    image = WatermarkStep(std::move(image), w, h, settings, naming);
+
+    OutputDepth depth
+        = ConvertToOutputDepth(std::move(image), job.outputExtension, job.outputBpp, job.autoBpp, job.sourceBpp);
+    if (!depth.image)
+        return false;
+
+    QString folder = job.outputFolder;
+    if (settings.advanced.keepSubfolders)
+        folder += job.inputRelativeFolder;
+    job.outputPath = folder + OutputFileName(settings.advanced.filenameMask, naming);
+    job.tempPath = folder + MakeTempName(QStringLiteral("pixwright"), {}) + u'.' + job.outputExtension;
+
+    const SaveOptions options = SaveOptionsFor(job, settings.output, depth.bpp);
+    return SaveOutputImage(depth.image.get(), metadataHolder.get(), options, job.outputPath);
+}

@@ -1,0 +1,218 @@
+#include "core/conversion_job.h"
+#include "core/format_registry.h"
+#include "core/input_list.h"
+#include "core/input_scan.h"
+#include "core/job_progress.h"
+#include "tests/support/temp_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class InputScan : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FillFormatRegistry();
+        BuildAcceptedInputExtensions();
+        AppInputList().clear();
+        BaseFolder().clear();
+        ListFilePath().clear();
+        AppJob().consoleRun = true;
+        AppProgress().reset(true);
+    }
+    void TearDown() override
+    {
+        SetInputAddedHook(nullptr);
+        AppInputList().clear();
+        BaseFolder().clear();
+    }
+
+    // Runs a scan thread body as the starters do and returns resultCount.
+    static int RunThread(void (*body)())
+    {
+        JobProgress& progress = AppProgress();
+        progress.reset(true);
+        progress.running = true;
+        std::thread(body).join();
+        progress.running = false;
+        return progress.resultCount;
+    }
+
+    QString relativeOf(const QString& path) const
+    {
+        for (const InputEntry& e : AppInputList().entries()) {
+            if (e.path == path)
+                return e.relativeFolder;
+        }
+        return "<missing>";
+    }
+
+    TempFolder temp;
+};
+
+} // namespace
+
+TEST(RelativeFolderOf, Cases)
+{
+    struct Case
+    {
+        const char* path;
+        const char* base;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "/in/x.cr2", "/in/", "" },
+        { "/in/a/b/x.cr2", "/in/", "a/b/" },
+        { "/other/x.cr2", "/in/", "" },
+        { "/in/x.cr2", "", "" },
+        { "", "/in/", "" },
+        { "C:\\in\\a\\x.cr2", "C:\\in\\", "a\\" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(RelativeFolder(c.path, c.base), c.expected);
+    }
+}
+
+TEST_F(InputScan, AddInputFileRules)
+{
+    const QString empty = temp.write("empty.cr2", "");
+    const QString one = temp.write("one.cr2", "x");
+    const QString upper = temp.write("PHOTO.NEF", "x");
+    const QString jpeg = temp.write("photo.jpg", "x");
+    const QString noExt = temp.write("README", "x");
+    const QString dirLikeFile = temp.makeFolder("folder.cr2");
+    EXPECT_FALSE(AddInputFile(empty));
+    EXPECT_TRUE(AddInputFile(one));
+    EXPECT_FALSE(AddInputFile(one)); // listed once
+    EXPECT_TRUE(AddInputFile(upper));
+    EXPECT_FALSE(AddInputFile(jpeg));
+    EXPECT_FALSE(AddInputFile(noExt));
+    EXPECT_FALSE(AddInputFile(dirLikeFile));
+    EXPECT_FALSE(AddInputFile(dirLikeFile.chopped(1)));
+    EXPECT_FALSE(AddInputFile(temp.file("missing.cr2")));
+    EXPECT_EQ(AppInputList().size(), 2);
+}
+
+TEST_F(InputScan, SameFileInAnotherCaseIsAnotherEntry)
+{
+    temp.write("a.cr2", "x");
+    temp.write("A.CR2", "x");
+    EXPECT_TRUE(AddInputFile(temp.file("a.cr2")));
+    EXPECT_TRUE(AddInputFile(temp.file("A.CR2")));
+    EXPECT_EQ(AppInputList().size(), 2);
+}
+
+TEST_F(InputScan, WindowHookOnlyOutsideConsoleRuns)
+{
+    QStringList seen;
+    SetInputAddedHook([&seen](const QString& path) { seen.append(path); });
+    temp.write("a.cr2", "x");
+    temp.write("b.cr2", "x");
+    AddInputFile(temp.file("a.cr2"));
+    AppJob().consoleRun = false;
+    AddInputFile(temp.file("b.cr2"));
+    EXPECT_EQ(seen, QStringList { temp.file("b.cr2") });
+}
+
+TEST_F(InputScan, FolderScanWalksSubfoldersWithRelativeFolders)
+{
+    temp.write("in/a.cr2", "x");
+    temp.write("in/notes.txt", "x");
+    temp.write("in/s/b.nef", "x");
+    temp.write("in/s/t/c.dng", "x");
+    temp.write("in/.hidden/d.arw", "x");
+    BaseFolder() = temp.file("in/");
+    EXPECT_EQ(RunThread(FolderScanThread), 4);
+    EXPECT_EQ(relativeOf(temp.file("in/a.cr2")), "");
+    EXPECT_EQ(relativeOf(temp.file("in/s/b.nef")), "s/");
+    EXPECT_EQ(relativeOf(temp.file("in/s/t/c.dng")), "s/t/");
+    EXPECT_EQ(relativeOf(temp.file("in/.hidden/d.arw")), ".hidden/");
+    // The four top-level entries were examined, files and folders alike.
+    EXPECT_EQ(AppProgress().processed, 4);
+}
+
+TEST_F(InputScan, FolderLinksAreNotFollowed)
+{
+    temp.write("in/a.cr2", "x");
+    ASSERT_TRUE(QFile::link(temp.file("in"), temp.file("in/loop")));
+    BaseFolder() = temp.file("in/");
+    EXPECT_EQ(RunThread(FolderScanThread), 1);
+}
+
+TEST_F(InputScan, ScansAccumulateAndAMissingFolderAddsNothing)
+{
+    temp.write("in/a.cr2", "x");
+    BaseFolder() = temp.file("missing/");
+    EXPECT_EQ(RunThread(FolderScanThread), 0);
+    BaseFolder() = temp.file("in/");
+    JobProgress& progress = AppProgress();
+    progress.resultCount = 5; // a second scan without a fresh count adds to it
+    progress.running = true;
+    std::thread(FolderScanThread).join();
+    EXPECT_EQ(progress.resultCount, 6);
+}
+
+TEST_F(InputScan, ListFileSkipsBlankAndMissingLinesAndWalksFolders)
+{
+    temp.write("a.cr2", "x");
+    temp.write("dir/b.nef", "x");
+    temp.write("dir/sub/c.cr2", "x");
+    const QByteArray list = "\xEF\xBB\xBF" + temp.file("a.cr2").toUtf8() + "\r\n"
+        + "\r\n"
+        + "    \r\n"
+        + temp.file("missing.cr2").toUtf8() + "\r\n"
+        + "  " + temp.file("dir").toUtf8() + "  \r\n"
+        + temp.file("a.cr2").toUtf8(); // a repeat on a last line without a line end
+    ListFilePath() = temp.write("list.txt", list);
+    EXPECT_EQ(RunThread(ListFileThread), 3);
+    // Only the usable lines were counted: a.cr2, dir and the repeated a.cr2.
+    EXPECT_EQ(AppProgress().processed, 3);
+    EXPECT_EQ(relativeOf(temp.file("dir/sub/c.cr2")), "");
+}
+
+TEST_F(InputScan, ListFileWithAnOverLongLineGoesOn)
+{
+    temp.write("a.cr2", "x");
+    const QByteArray list = QByteArray(200000, 'x') + "\r\n" + temp.file("a.cr2").toUtf8() + "\r\n";
+    ListFilePath() = temp.write("list.lst", list);
+    EXPECT_EQ(RunThread(ListFileThread), 1);
+    ListFilePath() = temp.file("none.lst");
+    EXPECT_EQ(RunThread(ListFileThread), 0);
+}
+
+TEST_F(InputScan, StoppedScanKeepsWhatItFound)
+{
+    for (int i = 0; i < 3; ++i)
+        temp.write(QString("in/f%1.cr2").arg(i), "x");
+    BaseFolder() = temp.file("in/");
+    JobProgress& progress = AppProgress();
+    progress.reset(true);
+    progress.running = false; // cleared before the first entry
+    std::thread(FolderScanThread).join();
+    EXPECT_EQ(progress.resultCount, 0);
+    EXPECT_TRUE(AppInputList().isEmpty());
+}
+
+TEST(InputListOrder, KeepsTheOrderOfAdditionAcrossRemovals)
+{
+    InputList list;
+    for (const char* p : { "/a", "/b", "/c", "/d" })
+        list.add({ p, "" });
+    EXPECT_TRUE(list.remove("/b"));
+    EXPECT_FALSE(list.remove("/b"));
+    EXPECT_TRUE(list.add({ "/b", "" }));
+    QStringList order;
+    for (const InputEntry& e : list.entries())
+        order.append(e.path);
+    EXPECT_EQ(order, (QStringList { "/a", "/c", "/d", "/b" }));
+    EXPECT_TRUE(list.contains("/d"));
+    EXPECT_TRUE(list.remove("/a"));
+    EXPECT_TRUE(list.contains("/d"));
+    EXPECT_FALSE(list.add({ "/d", "" }));
+}
