@@ -198,7 +198,8 @@ QStringList OutputFormatDebugLines(const QString& extension, const Settings& set
 {
     QStringList lines;
     const QString upper = extension.toUpper();
-    const auto bpp = SettingFieldRef(const_cast<Settings&>(settings), "Output", (upper + " BPP").toStdString());
+    const auto bpp
+        = SettingFieldRef(const_cast<Settings&>(settings), "Output", (upper + " BPP").toStdString());
     if (bpp && std::holds_alternative<int32_t*>(*bpp))
         lines.append(upper + QStringLiteral(" BPP: ") + QString::number(*std::get<int32_t*>(*bpp)));
     lines += LinesOf(kOutputLines, extension, settings);
@@ -266,7 +267,8 @@ QString ThresholdDebugLine(const Settings& settings)
 
 QString DitherDebugLine(const Settings& settings)
 {
-    return QStringLiteral("Image Dithering Algorithm: ") + ValueWordOf(13, settings.adjustment.imageDitherAlgorithm);
+    return QStringLiteral("Image Dithering Algorithm: ")
+        + ValueWordOf(13, settings.adjustment.imageDitherAlgorithm);
 }
 
 QString FrameDebugLine(const Settings& settings)
@@ -287,15 +289,15 @@ QString WatermarkDebugLine(const Settings& settings)
 QStringList TextWatermarkDebugLines(const Settings& settings)
 {
     const WatermarkSettings& w = settings.watermark;
-    return RenderAll(kTextWatermarkHead, settings) + QStringList { OffsetLine(w.textXOffset, w.textYOffset) }
-        + RenderAll(kTextWatermarkTail, settings);
+    return RenderAll(kTextWatermarkHead, settings) + QStringList{OffsetLine(w.textXOffset, w.textYOffset)}
+    + RenderAll(kTextWatermarkTail, settings);
 }
 
 QStringList ImageWatermarkDebugLines(const Settings& settings)
 {
     const WatermarkSettings& w = settings.watermark;
-    return RenderAll(kImageWatermarkHead, settings) + QStringList { OffsetLine(w.imageXOffset, w.imageYOffset) }
-        + RenderAll(kImageWatermarkTail, settings);
+    return RenderAll(kImageWatermarkHead, settings) + QStringList{OffsetLine(w.imageXOffset, w.imageYOffset)}
+    + RenderAll(kImageWatermarkTail, settings);
 }
 
 QStringList NamingDebugLines(const Settings& settings)

@@ -109,8 +109,7 @@ class ParameterReader
 public:
     explicit ParameterReader(const QStringList& params)
         : m_params(params)
-    {
-    }
+    { }
 
     ParsedParameters readAll(ConversionJob& job, Settings& settings);
 
@@ -211,7 +210,7 @@ ParsedParameters ParameterReader::readAll(ConversionJob& job, Settings& settings
             pauseAtExit = true;
         }
     }
-    return { quiet, pauseAtExit, errorText };
+    return {quiet, pauseAtExit, errorText};
 }
 
 } // namespace

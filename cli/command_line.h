@@ -7,9 +7,9 @@
 struct CommandLineResult
 {
     bool startWindow = false; // no parameters, or parsed without error and without -i
-    int exitCode = 0;         // the process exit status when the window is not started
-    QString sideMode;         // "-U" or "-T" when a side mode of the window was asked for
-    QString sideArgument;     // the argument of -T
+    int exitCode = 0; // the process exit status when the window is not started
+    QString sideMode; // "-U" or "-T" when a side mode of the window was asked for
+    QString sideArgument; // the argument of -T
 };
 
 // The option name of a parameter in upper case ("--JPG-QUALITY" of

@@ -18,7 +18,7 @@ void WaitForKey()
 {
     if (!isatty(STDIN_FILENO))
         return;
-    termios saved {};
+    termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0)
         return;
     termios raw = saved;
@@ -31,12 +31,13 @@ void WaitForKey()
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
-QString FillTemplate(const QString& templ, const QString& s1, const QString& s2, const QString& s3, const QString& s4)
+QString FillTemplate(
+    const QString& templ, const QString& s1, const QString& s2, const QString& s3, const QString& s4)
 {
     if (templ.isEmpty())
         return templ;
     QString text = templ;
-    const QString* values[] = { &s1, &s2, &s3, &s4 };
+    const QString* values[] = {&s1, &s2, &s3, &s4};
     for (int k = 0; k < 4; ++k) {
         if (!values[k]->isEmpty())
             text.replace(QStringLiteral("%s%1%").arg(k + 1), *values[k], Qt::CaseInsensitive);

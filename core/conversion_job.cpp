@@ -24,7 +24,7 @@ ConversionJob& AppJob()
 
 int32_t DrawRandomNumber()
 {
-    static std::mt19937 engine { std::random_device {}() };
+    static std::mt19937 engine{std::random_device{}()};
     return std::uniform_int_distribution<int32_t>(1, 99999)(engine);
 }
 
@@ -32,7 +32,7 @@ void ResetSession()
 {
     ConversionJob& job = AppJob();
     const QString modeTag = job.modeTag;
-    job = ConversionJob {};
+    job = ConversionJob{};
     job.modeTag = modeTag;
     job.randomNumber = DrawRandomNumber();
     job.sequenceNumber = 1;

@@ -9,14 +9,14 @@
 // the per-file fields.
 struct ConversionJob
 {
-    QString outputFolder;      // ending in "/", existing
-    QString outputExtension;   // lower case, a key of the output format map
+    QString outputFolder; // ending in "/", existing
+    QString outputExtension; // lower case, a key of the output format map
     int32_t outputFormatId = 0;
-    int32_t outputBpp = 0;     // 0 means Auto
+    int32_t outputBpp = 0; // 0 means Auto
     bool autoBpp = false;
     int32_t saveFlags = 0;
-    bool consoleRun = false;   // the run belongs to a console invocation
-    QString modeTag;           // "DEBUG" for console debug output, "T" in screenshot mode
+    bool consoleRun = false; // the run belongs to a console invocation
+    QString modeTag; // "DEBUG" for console debug output, "T" in screenshot mode
     QString inputPath;
     QString inputRelativeFolder;
     QString inputFamily;
@@ -25,8 +25,8 @@ struct ConversionJob
     int32_t finalHeight = 0;
     QString outputPath;
     QString tempPath;
-    QString programFolder;     // ending in "/"
-    int32_t randomNumber = 1;  // 1..99999, the token %rnd%
+    QString programFolder; // ending in "/"
+    int32_t randomNumber = 1; // 1..99999, the token %rnd%
     int32_t sequenceNumber = 1; // the token %n%
 };
 

@@ -98,7 +98,7 @@ bool AddInputFile(const QString& path)
         return false;
     if (!IsAcceptedExtension(ExtensionOf(path).toLower()))
         return false;
-    if (!AppInputList().add({ path, RelativeFolder(path, BaseFolder()) }))
+    if (!AppInputList().add({path, RelativeFolder(path, BaseFolder())}))
         return false;
     if (!AppJob().consoleRun && InputAddedHook())
         InputAddedHook()(path);

@@ -12,7 +12,7 @@
 // cleared by it to ask the thread to stop.
 struct JobProgress
 {
-    std::atomic<bool> running { false };
+    std::atomic<bool> running{false};
     int32_t processed = 0;
     QString currentName;
     int64_t lastFileMs = 0;

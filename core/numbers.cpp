@@ -2,9 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -116,6 +117,20 @@ float ParseDecimal(QStringView text)
             take(isDigit);
         }
     }
-    // Single precision as the field stores it; out-of-range values become infinities.
-    return std::strtof(number.constData(), nullptr);
+    // Single precision as the field stores it, whatever the locale's decimal separator;
+    // out-of-range values become infinities or zero.
+    const char* first = number.constData();
+    if (*first == '+')
+        ++first;
+    float value = 0.0f;
+    const auto [end, error] = std::from_chars(first, number.constData() + number.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        const bool negative = number.startsWith('-');
+        const bool tiny = number.contains("e-");
+        value = tiny
+            ? (negative ? -0.0f : 0.0f)
+            : (negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity());
+    }
+    (void)end;
+    return value;
 }

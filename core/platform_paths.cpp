@@ -23,7 +23,7 @@ QString ConfigFolder(const QString& company, const QString& product)
     QString base = SpecialFolderPath(SpecialFolder::ApplicationData);
     if (!base.endsWith(u'/'))
         base += u'/';
-    for (const QString& level : { company, product }) {
+    for (const QString& level : {company, product}) {
         const QString path = base + level + u'/';
         // Anything of that name counts as existing; a file is not replaced.
         if (!QFileInfo::exists(path.chopped(1)))

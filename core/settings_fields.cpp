@@ -239,7 +239,8 @@ QString DefaultWatermarkText()
 void ResetSettings(Settings& settings, bool consoleMode)
 {
     for (const SettingField& row : kSettingFields)
-        AssignSetting(row.field(settings), QString::fromUtf8(row.defaultValue.data(), qsizetype(row.defaultValue.size())));
+        AssignSetting(row.field(settings),
+            QString::fromUtf8(row.defaultValue.data(), qsizetype(row.defaultValue.size())));
 
     const int32_t now = LocalNowSeconds();
     settings.general.updateDate = now;

@@ -22,7 +22,9 @@ void SetMTime(const QString& path, int64_t utcSeconds)
 
 void CopyModificationTime(const QString& source, const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (stat(source.toUtf8().constData(), &info) != 0)
         return;
     SetMTime(path, int64_t(info.st_mtim.tv_sec));

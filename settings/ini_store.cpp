@@ -291,14 +291,18 @@ bool IniStore::nextKey()
 {
     if (m_mode == Mode::None || m_pending)
         return false;
-    const qsizetype end = groupEnd(m_group);
-    for (qsizetype i = std::max(m_position, m_group) + 1; i < end; ++i) {
+    const qsizetype size = qsizetype(m_nodes.size());
+    qsizetype i = std::max(m_position, m_group);
+    // An enumeration that ended rests on the next group node or past the last node.
+    if (i >= size || (i > m_group && m_nodes[i].kind == NodeKind::Group))
+        return false;
+    for (++i; i < size && m_nodes[i].kind != NodeKind::Group; ++i) {
         if (m_nodes[i].kind == NodeKind::Key) {
             m_position = i;
             return true;
         }
     }
-    m_position = std::max(m_position, end);
+    m_position = i;
     return false;
 }
 

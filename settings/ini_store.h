@@ -18,8 +18,8 @@ public:
     IniStore(const IniStore&) = delete;
     IniStore& operator=(const IniStore&) = delete;
 
-    // Closes any current document and reads `path`; false when it cannot be read
-    // (every read then yields its default).
+    // Closes any current document and reads `path`; false when it cannot be read, is
+    // not a plain file or is larger than 16 MiB (every read then yields its default).
     bool open(const QString& path);
     // Closes any current document and creates `path` at once, empty; false when it
     // cannot be created (writes then have no effect).

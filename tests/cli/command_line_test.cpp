@@ -85,7 +85,8 @@ const char kHelp[] = " \n"
 
 TEST(CommandLine, OptionNamesAndValues)
 {
-    const QStringList p = Args({ "--jpg-quality=90", "-i", "-i=x.jpg", "photo.jpg", "  --Width=8=9  ", "--input" });
+    const QStringList p
+        = Args({"--jpg-quality=90", "-i", "-i=x.jpg", "photo.jpg", "  --Width=8=9  ", "--input"});
     EXPECT_EQ(OptionName(p, 0), "--JPG-QUALITY");
     EXPECT_EQ(OptionValue(p, 0), "90");
     EXPECT_EQ(OptionName(p, 1), "-I");
@@ -114,13 +115,13 @@ TEST(CommandLine, FillTemplate)
 TEST(CommandLine, MissingValuesAreErrors)
 {
     const char* const lines[][3] = {
-        { "-i", nullptr, nullptr },
-        { "--input", nullptr, nullptr },
-        { "--input=", nullptr, nullptr },
-        { "-o", "-q", nullptr },
-        { "--brightness=--20", nullptr, nullptr },
-        { "--wm-text=", nullptr, nullptr },
-        { "-i", "x.cr2", "-c" },
+        {"-i", nullptr, nullptr},
+        {"--input", nullptr, nullptr},
+        {"--input=", nullptr, nullptr},
+        {"-o", "-q", nullptr},
+        {"--brightness=--20", nullptr, nullptr},
+        {"--wm-text=", nullptr, nullptr},
+        {"-i", "x.cr2", "-c"},
     };
     for (const auto& line : lines) {
         QStringList params;
@@ -135,8 +136,8 @@ TEST(CommandLine, MissingValuesAreErrors)
 
 TEST(CommandLine, MainOptionsAndFlags)
 {
-    const Parsed p = Parse(Args({ "-i", "\"/my", "photos\"", "--output=/out", "-c", "\"jpg\"", "-d", "--QUIET", "-P",
-        "--brightness=-20", "-i=ignored", "stray" }));
+    const Parsed p = Parse(Args({"-i", "\"/my", "photos\"", "--output=/out", "-c", "\"jpg\"", "-d", "--QUIET",
+        "-P", "--brightness=-20", "-i=ignored", "stray"}));
     EXPECT_TRUE(p.flags.errorText.isEmpty());
     EXPECT_TRUE(p.job.consoleRun);
     EXPECT_EQ(p.input, "/my photos");
@@ -151,8 +152,8 @@ TEST(CommandLine, MainOptionsAndFlags)
 
 TEST(CommandLine, JoinedTextsAndOverrides)
 {
-    const Parsed p = Parse(Args({ "--wm-text=\"Hello", "big", "world\"", "--jpg-quality=50", "--jpg-quality=70",
-        "--filename-mask=\"%n%\"" }));
+    const Parsed p = Parse(Args({"--wm-text=\"Hello", "big", "world\"", "--jpg-quality=50",
+        "--jpg-quality=70", "--filename-mask=\"%n%\""}));
     EXPECT_EQ(p.settings.watermark.text, "Hello big world");
     EXPECT_EQ(p.settings.watermark.doWatermark, 1);
     EXPECT_EQ(p.settings.output.jpgQuality, 70);
@@ -160,7 +161,7 @@ TEST(CommandLine, JoinedTextsAndOverrides)
     EXPECT_FALSE(p.job.consoleRun);
 
     // An opened quote that is never closed takes every following parameter.
-    const Parsed open = Parse(Args({ "--wm-text=\"a", "-q", "--invert" }));
+    const Parsed open = Parse(Args({"--wm-text=\"a", "-q", "--invert"}));
     EXPECT_EQ(open.settings.watermark.text, "a -q --invert");
     EXPECT_FALSE(open.flags.quiet);
     EXPECT_EQ(open.settings.adjustment.imageInvert, 0);
@@ -171,21 +172,23 @@ TEST(CommandLine, ProfilesApplyWhereTheyStand)
     const TempFolder temp;
     const QString profile = temp.write("p.ini", "\xEF\xBB\xBF\r\n[CLI]\r\n--JPG-QUALITY = 60\r\n");
     const QString second = temp.write("q.ini", "[CLI]\r\n--JPG-QUALITY = 80\r\n");
-    EXPECT_EQ(Parse(Args({ "--jpg-quality=10", ("--profile=" + profile).toUtf8() })).settings.output.jpgQuality, 60);
-    EXPECT_EQ(Parse(Args({ ("--profile=" + profile).toUtf8(), "--jpg-quality=10" })).settings.output.jpgQuality, 10);
-    EXPECT_EQ(Parse(Args({ ("--profile=" + profile).toUtf8(), ("--profile=" + second).toUtf8() }))
+    EXPECT_EQ(
+        Parse(Args({"--jpg-quality=10", ("--profile=" + profile).toUtf8()})).settings.output.jpgQuality, 60);
+    EXPECT_EQ(
+        Parse(Args({("--profile=" + profile).toUtf8(), "--jpg-quality=10"})).settings.output.jpgQuality, 10);
+    EXPECT_EQ(Parse(Args({("--profile=" + profile).toUtf8(), ("--profile=" + second).toUtf8()}))
                   .settings.output.jpgQuality,
         80);
-    const Parsed missing = Parse(Args({ ("--profile=" + temp.file("none.ini")).toUtf8(), "-q" }));
+    const Parsed missing = Parse(Args({("--profile=" + temp.file("none.ini")).toUtf8(), "-q"}));
     EXPECT_EQ(missing.flags.errorText, "Invalid profile file");
     EXPECT_FALSE(missing.flags.quiet); // nothing after the error is read
 }
 
 TEST(CommandLine, HelpIsPrintedByteForByte)
 {
-    for (const char* option : { "-h", "-?", "--help", "-H", "--HELP" }) {
+    for (const char* option : {"-h", "-?", "--help", "-H", "--HELP"}) {
         SCOPED_TRACE(option);
-        const RunResult run = RunPixwright({ option, "-i", "x" });
+        const RunResult run = RunPixwright({option, "-i", "x"});
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, QByteArray(kHelp));
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
@@ -194,9 +197,9 @@ TEST(CommandLine, HelpIsPrintedByteForByte)
 
 TEST(CommandLine, Version)
 {
-    for (const char* option : { "-v", "-V", "--version", "--VERSION" }) {
+    for (const char* option : {"-v", "-V", "--version", "--VERSION"}) {
         SCOPED_TRACE(option);
-        const RunResult run = RunPixwright({ option });
+        const RunResult run = RunPixwright({option});
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, "1.6\n");
     }
@@ -211,12 +214,12 @@ TEST(CommandLine, ErrorsPrintOneLineAndExitTwo)
         const char* line;
     };
     const Case cases[] = {
-        { { "-i" }, "Error: Incorrect number of parameters\n" },
-        { { "--input" }, "Error: Incorrect number of parameters\n" },
-        { { "-o", "-q" }, "Error: Incorrect number of parameters\n" },
-        { { "--brightness=--20" }, "Error: Incorrect number of parameters\n" },
-        { { "--profile=" + temp.file("missing.ini") }, "Error: Invalid profile file\n" },
-        { { "-p", "-i" }, "Error: Incorrect number of parameters\n" }, // the pause returns without a terminal
+        {{"-i"}, "Error: Incorrect number of parameters\n"},
+        {{"--input"}, "Error: Incorrect number of parameters\n"},
+        {{"-o", "-q"}, "Error: Incorrect number of parameters\n"},
+        {{"--brightness=--20"}, "Error: Incorrect number of parameters\n"},
+        {{"--profile=" + temp.file("missing.ini")}, "Error: Invalid profile file\n"},
+        {{"-p", "-i"}, "Error: Incorrect number of parameters\n"}, // the pause returns without a terminal
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -229,7 +232,8 @@ TEST(CommandLine, ErrorsPrintOneLineAndExitTwo)
 
 TEST(CommandLine, ParametersWithoutInputStartTheWindow)
 {
-    for (const QStringList& args : { QStringList {}, QStringList { "photo.cr2" }, QStringList { "--jpg-quality=5" } }) {
+    for (const QStringList& args :
+        {QStringList{}, QStringList{"photo.cr2"}, QStringList{"--jpg-quality=5"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const RunResult run = RunPixwright(args);
         EXPECT_EQ(run.exitCode, 0);
@@ -245,16 +249,16 @@ TEST(CommandLine, SecondCopyEndsSilentlyWithStatusThree)
     RunOptions options;
     options.runtimeFolder = runtime.path().chopped(1);
     QProcess holder;
-    holder.start("flock", { "-o", runtime.file("Tarnwick Pixelwright 1.6.lock"), "sleep", "30" });
+    holder.start("flock", {"-o", runtime.file("Tarnwick Pixelwright 1.6.lock"), "sleep", "30"});
     ASSERT_TRUE(holder.waitForStarted());
     QThread::msleep(300);
-    const RunResult run = RunPixwright({ "-v" }, options);
+    const RunResult run = RunPixwright({"-v"}, options);
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.isEmpty());
     holder.kill();
     holder.waitForFinished();
-    const RunResult after = RunPixwright({ "-v" }, options);
+    const RunResult after = RunPixwright({"-v"}, options);
     EXPECT_EQ(after.exitCode, 0);
     EXPECT_EQ(after.out, "1.6\n");
 }
@@ -262,10 +266,10 @@ TEST(CommandLine, SecondCopyEndsSilentlyWithStatusThree)
 TEST(CommandLine, RandomParameterListsNeverCrashTheParser)
 {
     // Words that the parser treats specially, mixed with noise.
-    const QStringList words = { "-i", "-o", "-c", "-q", "-d", "-p", "--input=", "--output=x", "--profile=",
-        "--profile=\"", "\"", "\"a", "b\"", "--wm-text=\"x", "--width=$", "--width=%", "--gamma=NaN",
-        "--gamma=1e40", "--rotation=99999999999999999999", "--dither=bayer16", "--", "-", "=", "--=", "--X=",
-        "--invert", "--jpg-quality=95abc", "--filename-mask=\"%n%" };
+    const QStringList words = {"-i", "-o", "-c", "-q", "-d", "-p", "--input=", "--output=x",
+        "--profile=", "--profile=\"", "\"", "\"a", "b\"", "--wm-text=\"x", "--width=$", "--width=%",
+        "--gamma=NaN", "--gamma=1e40", "--rotation=99999999999999999999", "--dither=bayer16", "--", "-", "=",
+        "--=", "--X=", "--invert", "--jpg-quality=95abc", "--filename-mask=\"%n%"};
     QRandomGenerator random(12345);
     for (int round = 0; round < 3000; ++round) {
         QStringList params;

@@ -66,12 +66,12 @@ TEST(RelativeFolderOf, Cases)
         const char* expected;
     };
     const Case cases[] = {
-        { "/in/x.cr2", "/in/", "" },
-        { "/in/a/b/x.cr2", "/in/", "a/b/" },
-        { "/other/x.cr2", "/in/", "" },
-        { "/in/x.cr2", "", "" },
-        { "", "/in/", "" },
-        { "C:\\in\\a\\x.cr2", "C:\\in\\", "a\\" },
+        {"/in/x.cr2", "/in/", ""},
+        {"/in/a/b/x.cr2", "/in/", "a/b/"},
+        {"/other/x.cr2", "/in/", ""},
+        {"/in/x.cr2", "", ""},
+        {"", "/in/", ""},
+        {"C:\\in\\a\\x.cr2", "C:\\in\\", "a\\"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -117,7 +117,7 @@ TEST_F(InputScan, WindowHookOnlyOutsideConsoleRuns)
     AddInputFile(temp.file("a.cr2"));
     AppJob().consoleRun = false;
     AddInputFile(temp.file("b.cr2"));
-    EXPECT_EQ(seen, QStringList { temp.file("b.cr2") });
+    EXPECT_EQ(seen, QStringList{temp.file("b.cr2")});
 }
 
 TEST_F(InputScan, FolderScanWalksSubfoldersWithRelativeFolders)
@@ -163,11 +163,8 @@ TEST_F(InputScan, ListFileSkipsBlankAndMissingLinesAndWalksFolders)
     temp.write("a.cr2", "x");
     temp.write("dir/b.nef", "x");
     temp.write("dir/sub/c.cr2", "x");
-    const QByteArray list = "\xEF\xBB\xBF" + temp.file("a.cr2").toUtf8() + "\r\n"
-        + "\r\n"
-        + "    \r\n"
-        + temp.file("missing.cr2").toUtf8() + "\r\n"
-        + "  " + temp.file("dir").toUtf8() + "  \r\n"
+    const QByteArray list = "\xEF\xBB\xBF" + temp.file("a.cr2").toUtf8() + "\r\n" + "\r\n" + "    \r\n"
+        + temp.file("missing.cr2").toUtf8() + "\r\n" + "  " + temp.file("dir").toUtf8() + "  \r\n"
         + temp.file("a.cr2").toUtf8(); // a repeat on a last line without a line end
     ListFilePath() = temp.write("list.txt", list);
     EXPECT_EQ(RunThread(ListFileThread), 3);
@@ -202,17 +199,17 @@ TEST_F(InputScan, StoppedScanKeepsWhatItFound)
 TEST(InputListOrder, KeepsTheOrderOfAdditionAcrossRemovals)
 {
     InputList list;
-    for (const char* p : { "/a", "/b", "/c", "/d" })
-        list.add({ p, "" });
+    for (const char* p : {"/a", "/b", "/c", "/d"})
+        list.add({p, ""});
     EXPECT_TRUE(list.remove("/b"));
     EXPECT_FALSE(list.remove("/b"));
-    EXPECT_TRUE(list.add({ "/b", "" }));
+    EXPECT_TRUE(list.add({"/b", ""}));
     QStringList order;
     for (const InputEntry& e : list.entries())
         order.append(e.path);
-    EXPECT_EQ(order, (QStringList { "/a", "/c", "/d", "/b" }));
+    EXPECT_EQ(order, (QStringList{"/a", "/c", "/d", "/b"}));
     EXPECT_TRUE(list.contains("/d"));
     EXPECT_TRUE(list.remove("/a"));
     EXPECT_TRUE(list.contains("/d"));
-    EXPECT_FALSE(list.add({ "/d", "" }));
+    EXPECT_FALSE(list.add({"/d", ""}));
 }

@@ -32,7 +32,8 @@ TEST(Settings, DefaultsDependOnTheMode)
     console.advanced.customTimestamp = window.advanced.customTimestamp;
     for (const SettingField& row : SettingFields()) {
         SCOPED_TRACE(std::string(row.section) + "/" + std::string(row.key));
-        std::visit([&](auto* a) { EXPECT_EQ(*a, *std::get<decltype(a)>(row.field(console))); }, row.field(window));
+        std::visit(
+            [&](auto* a) { EXPECT_EQ(*a, *std::get<decltype(a)>(row.field(console))); }, row.field(window));
     }
 }
 
@@ -70,11 +71,8 @@ TEST(Settings, WindowPositionCentresOnTheDesktop)
         int32_t x, y;
     };
     const Case cases[] = {
-        { QSize(1920, 1080), 700, 380 },
-        { QSize(400, 300), 100, 100 },
-        { QSize(521, 321), 0, 0 },
-        { QSize(520, 320), 100, 100 },
-        { QSize(0, 0), 100, 100 }, // no screen known: a console run
+        {QSize(1920, 1080), 700, 380}, {QSize(400, 300), 100, 100}, {QSize(521, 321), 0, 0},
+        {QSize(520, 320), 100, 100}, {QSize(0, 0), 100, 100}, // no screen known: a console run
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desktop.width());
@@ -113,13 +111,13 @@ TEST(Colour, HexTextsAndBlack)
         uint32_t rgb;
     };
     const Case cases[] = {
-        { "FF8000", 0xFF8000 },
-        { "ff8000", 0xFF8000 },
-        { "FF800", 0x000000 },   // five digits: black
-        { "FF80000", 0x000000 }, // seven digits: black
-        { "", 0x000000 },
-        { "1G2H3I", 0x010203 }, // a pair stops at its first other character
-        { "G1G1G1", 0x000000 },
+        {"FF8000", 0xFF8000},
+        {"ff8000", 0xFF8000},
+        {"FF800", 0x000000}, // five digits: black
+        {"FF80000", 0x000000}, // seven digits: black
+        {"", 0x000000},
+        {"1G2H3I", 0x010203}, // a pair stops at its first other character
+        {"G1G1G1", 0x000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -138,17 +136,17 @@ TEST(Numbers, LenientIntegers)
         int64_t option;
     };
     const Case cases[] = {
-        { u"95abc", 95, 95 },
-        { u"abc", 0, 0 },
-        { u"", 0, 0 },
-        { u"  -20", -20, -20 },
-        { u"\t+7", 7, 7 },
-        { u"$20", 0, 32 },
-        { u"$ff", 0, 255 },
-        { u"%101", 0, 5 },
-        { u"-$10", 0, -16 },
-        { u"%102", 0, 2 }, // binary stops at the 2
-        { u"1.5", 1, 1 },
+        {u"95abc", 95, 95},
+        {u"abc", 0, 0},
+        {u"", 0, 0},
+        {u"  -20", -20, -20},
+        {u"\t+7", 7, 7},
+        {u"$20", 0, 32},
+        {u"$ff", 0, 255},
+        {u"%101", 0, 5},
+        {u"-$10", 0, -16},
+        {u"%102", 0, 2}, // binary stops at the 2
+        {u"1.5", 1, 1},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -169,15 +167,15 @@ TEST(Numbers, Decimals)
         float value;
     };
     const Case cases[] = {
-        { u"1.5", 1.5f },
-        { u"1,5", 1.0f },
-        { u"  .25x", 0.25f },
-        { u"-2e1", -20.0f },
-        { u"3e", 3.0f },
-        { u"abc", 0.0f },
-        { u"", 0.0f },
-        { u"inf", 0.0f },
-        { u"0.01", 0.01f },
+        {u"1.5", 1.5f},
+        {u"1,5", 1.0f},
+        {u"  .25x", 0.25f},
+        {u"-2e1", -20.0f},
+        {u"3e", 3.0f},
+        {u"abc", 0.0f},
+        {u"", 0.0f},
+        {u"inf", 0.0f},
+        {u"0.01", 0.01f},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -188,6 +186,8 @@ TEST(Numbers, Decimals)
     EXPECT_EQ(ParseDecimal(u"-infinity"), -std::numeric_limits<float>::infinity());
     EXPECT_TRUE(std::isnan(ParseDecimal(u"nan")));
     EXPECT_EQ(ParseDecimal(u"1e999"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(ParseDecimal(u"-1e999"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(ParseDecimal(u"1e-999"), 0.0f);
 }
 
 TEST(LocalTime, RoundTrip)

@@ -42,7 +42,7 @@ TEST(StartUp, VersionText)
         int code;
         const char* text;
     };
-    const Case cases[] = { { 160, "1.6" }, { 161, "1.6.1" }, { 100, "1.0" }, { 105, "1.0.5" }, { 210, "2.1" } };
+    const Case cases[] = {{160, "1.6"}, {161, "1.6.1"}, {100, "1.0"}, {105, "1.0.5"}, {210, "2.1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(FormatVersion(c.code), c.text);

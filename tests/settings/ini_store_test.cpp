@@ -25,7 +25,7 @@ namespace {
 
 const QByteArray kHead("\xEF\xBB\xBF\r\n");
 
-// "[group] name = value" pairs of the current group, in enumeration order.
+// "name=value" of each key of the current group, in enumeration order.
 QStringList Keys(IniStore& ini)
 {
     QStringList keys;

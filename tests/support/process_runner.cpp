@@ -12,7 +12,8 @@ RunResult RunPixwright(const QStringList& args, const RunOptions& options)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"),
         options.runtimeFolder.isEmpty() ? runtime.path() : options.runtimeFolder);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), options.configFolder.isEmpty() ? config.path() : options.configFolder);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+        options.configFolder.isEmpty() ? config.path() : options.configFolder);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const auto& [name, value] : options.environment)
         env.insert(name, value);

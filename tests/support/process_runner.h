@@ -11,13 +11,13 @@ struct RunResult
 {
     int exitCode = -1;
     bool crashed = false; // ended by a signal, or did not finish in time
-    QByteArray out;       // standard output
-    QByteArray err;       // standard error
+    QByteArray out; // standard output
+    QByteArray err; // standard error
 };
 
 struct RunOptions
 {
-    QByteArray input;                                  // fed to standard input, then closed
+    QByteArray input; // fed to standard input, then closed
     std::vector<std::pair<QString, QString>> environment; // added to or replacing variables
     QString workingFolder;
     int timeoutMs = 120000;

@@ -6,8 +6,7 @@
 
 TempFolder::TempFolder()
     : m_dir(QDir::tempPath() + QStringLiteral("/pixwright-test-XXXXXX"))
-{
-}
+{ }
 
 QString TempFolder::path() const
 {
