@@ -86,10 +86,13 @@ QString RelativeFolder(const QString& path, const QString& base)
     if (path.isEmpty() || base.isEmpty())
         return {};
     const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    QString folder = path.left(slash + 1);
-    if (!folder.contains(base))
+    const QString folder = path.left(slash + 1);
+    // Only the leading base is taken off. A Windows base begins with its drive, so it
+    // could only ever stand first; a Linux base such as "/photos/" also stands inside
+    // "/photos/2020/photos/", and taking that off too would misplace the file.
+    if (!folder.startsWith(base))
         return {};
-    return folder.remove(base);
+    return folder.mid(base.size());
 }
 
 bool AddInputFile(const QString& path)

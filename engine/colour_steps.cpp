@@ -1,27 +1,131 @@
 #include "engine/colour_steps.h"
 
-// The colour steps are passed through until the image steps are built.
-Bitmap ToneMapStep(Bitmap image, const InputSettings&)
+#include <algorithm>
+
+namespace {
+
+struct ToneMapRow
 {
+    int mapping;
+    FIBITMAP* (*run)(FIBITMAP* image);
+};
+
+// clang-format off
+constexpr ToneMapRow kToneMappers[] = {
+    // RAW Tone Mapping   operator
+    { 1,                  [](FIBITMAP* b) { return FreeImage_ConvertTo24Bits(b); } },          // Linear
+    { 2,                  [](FIBITMAP* b) { return FreeImage_TmoDrago03(b, 2.2, 0.0); } },     // Adaptive Logarithmic
+    { 3,                  [](FIBITMAP* b) { return FreeImage_TmoReinhard05(b, 0.0, 0.0); } },  // DR Reduction
+    { 4,                  [](FIBITMAP* b) { return FreeImage_TmoFattal02(b, 0.5, 0.85); } },   // Gradient Domain
+};
+// clang-format on
+
+struct DitherRow
+{
+    int algorithm;
+    FREE_IMAGE_DITHER method;
+};
+
+// clang-format off
+constexpr DitherRow kDitherAlgorithms[] = {
+    // Image Dither Algorithm   FreeImage algorithm
+    { 0,                        FID_FS },           // Floyd and Steinberg error diffusion
+    { 1,                        FID_BAYER4x4 },     // Bayer ordered dot dithering 4x4
+    { 2,                        FID_BAYER8x8 },     // Bayer ordered dot dithering 8x8
+    { 3,                        FID_BAYER16x16 },   // Bayer ordered dot dithering 16x16
+    { 4,                        FID_CLUSTER6x6 },   // Clustered dot dithering 6x6
+    { 5,                        FID_CLUSTER8x8 },   // Clustered dot dithering 8x8
+    { 6,                        FID_CLUSTER16x16 }, // Clustered dot dithering 16x16
+};
+// clang-format on
+
+// The two camera-raw loads that give 48-bit pictures: RGB 48-bit (HS) and RGB 48-bit.
+constexpr int kHalfSize48BitLoad = 4;
+constexpr int k48BitLoad = 5;
+
+// The picture itself, or its 24-bit conversion when `convert` says so (no image on failure).
+Bitmap To24BitsIf(Bitmap image, bool convert)
+{
+    if (!convert)
+        return image;
+    return Bitmap(FreeImage_ConvertTo24Bits(image.get()));
+}
+
+// Threshold and dither take 4- to 32-bit pictures.
+bool NeedsBilevelConversion(unsigned bpp)
+{
+    return bpp < 4 || bpp > 32;
+}
+
+} // namespace
+
+FREE_IMAGE_DITHER DitherAlgorithm(int algorithm)
+{
+    for (const DitherRow& row : kDitherAlgorithms) {
+        if (row.algorithm == algorithm)
+            return row.method;
+    }
+    return FID_FS;
+}
+
+Bitmap ToneMapStep(Bitmap image, const InputSettings& input)
+{
+    if (!image || (input.rawLoadAs != kHalfSize48BitLoad && input.rawLoadAs != k48BitLoad))
+        return image;
+    for (const ToneMapRow& row : kToneMappers) {
+        if (row.mapping == input.rawToneMapping)
+            return Bitmap(row.run(image.get()));
+    }
     return image;
 }
 
-Bitmap ColorCorrectionStep(Bitmap image, const AdjustmentSettings&)
+Bitmap ColorCorrectionStep(Bitmap image, const AdjustmentSettings& adjustment)
 {
+    if (!image || !adjustment.doImageColorCorrection)
+        return image;
+    // FreeImage_AdjustColors changes only 8-, 24- and 32-bit pictures: a 16-bit one would be
+    // passed on untouched, so it is made 24-bit like the depths outside 8..32.
+    const unsigned bpp = FreeImage_GetBPP(image.get());
+    image = To24BitsIf(std::move(image), bpp < 8 || bpp == 16 || bpp > 32);
+    if (!image)
+        return image;
+    // The library applies brightness and contrast alone when the gamma is not above 0.
+    FreeImage_AdjustColors(image.get(), double(adjustment.imageBrightness), double(adjustment.imageContrast),
+        double(adjustment.imageGamma), adjustment.imageInvert != 0 ? TRUE : FALSE);
     return image;
 }
 
-Bitmap GreyscaleStep(Bitmap image, const AdjustmentSettings&)
+Bitmap GreyscaleStep(Bitmap image, const AdjustmentSettings& adjustment)
 {
-    return image;
+    if (!image || !adjustment.doImageGreyscale)
+        return image;
+    const unsigned bpp = FreeImage_GetBPP(image.get());
+    image = To24BitsIf(std::move(image), bpp > 32);
+    if (!image)
+        return image;
+    return Bitmap(FreeImage_ConvertToGreyscale(image.get()));
 }
 
-Bitmap ThresholdStep(Bitmap image, const AdjustmentSettings&)
+Bitmap ThresholdStep(Bitmap image, const AdjustmentSettings& adjustment)
 {
-    return image;
+    if (!image || !adjustment.doImageThreshold)
+        return image;
+    const unsigned bpp = FreeImage_GetBPP(image.get());
+    image = To24BitsIf(std::move(image), NeedsBilevelConversion(bpp));
+    if (!image)
+        return image;
+    // Held to a byte's range, so that 256 does not wrap round to 0 and make everything white.
+    const BYTE level = BYTE(std::clamp(adjustment.imageThreshold, 0, 255));
+    return Bitmap(FreeImage_Threshold(image.get(), level));
 }
 
-Bitmap DitherStep(Bitmap image, const AdjustmentSettings&)
+Bitmap DitherStep(Bitmap image, const AdjustmentSettings& adjustment)
 {
-    return image;
+    if (!image || !adjustment.doImageDither)
+        return image;
+    const unsigned bpp = FreeImage_GetBPP(image.get());
+    image = To24BitsIf(std::move(image), NeedsBilevelConversion(bpp));
+    if (!image)
+        return image;
+    return Bitmap(FreeImage_Dither(image.get(), DitherAlgorithm(adjustment.imageDitherAlgorithm)));
 }

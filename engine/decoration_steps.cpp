@@ -1,12 +1,20 @@
 #include "engine/decoration_steps.h"
 
-// The frame and the watermark are passed through until the image steps are built.
-Bitmap FrameStep(Bitmap image, int, int, const FrameSettings&)
+Bitmap ToRgb24(Bitmap image)
 {
-    return image;
-}
-
-Bitmap WatermarkStep(Bitmap image, int, int, const Settings&, const NamingValues&)
-{
-    return image;
+    if (!image)
+        return image;
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(image.get());
+    if (type == FIT_BITMAP && FreeImage_GetBPP(image.get()) == 24)
+        return image;
+    if (type == FIT_RGBF || type == FIT_RGBAF) {
+        // The library converts floating-point colour only by tone mapping.
+        const Bitmap mapped(FreeImage_ToneMapping(image.get(), FITMO_DRAGO03, 0, 0));
+        return mapped ? Bitmap(FreeImage_ConvertTo24Bits(mapped.get())) : Bitmap();
+    }
+    if (Bitmap rgb{FreeImage_ConvertTo24Bits(image.get())})
+        return rgb;
+    // Grey pictures of 16 bits or floating point reach 24 bits by way of 8 bits.
+    const Bitmap standard(FreeImage_ConvertToStandardType(image.get(), TRUE));
+    return standard ? Bitmap(FreeImage_ConvertTo24Bits(standard.get())) : Bitmap();
 }

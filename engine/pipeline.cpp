@@ -10,6 +10,9 @@
 #include "engine/transform_steps.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -21,6 +24,15 @@ int Width(const Bitmap& image)
 int Height(const Bitmap& image)
 {
     return image ? int(FreeImage_GetHeight(image.get())) : 0;
+}
+
+// True when both paths exist and name one file, whatever their spelling.
+bool IsSameFile(const QString& path, const QString& other)
+{
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(
+        QFile::encodeName(path).toStdString(), QFile::encodeName(other).toStdString(), error);
+    return same && !error;
 }
 
 } // namespace
@@ -61,8 +73,8 @@ bool ConvertOneFile(ConversionJob& job, const Settings& settings)
     const NamingValues naming = NamingValuesOf(job, QDateTime::currentDateTime());
     image = WatermarkStep(std::move(image), w, h, settings, naming);
 
-    OutputDepth depth
-        = ConvertToOutputDepth(std::move(image), job.outputExtension, job.outputBpp, job.autoBpp, job.sourceBpp);
+    OutputDepth depth = ConvertToOutputDepth(
+        std::move(image), job.outputExtension, job.outputBpp, job.autoBpp, job.sourceBpp);
     if (!depth.image)
         return false;
 
@@ -71,6 +83,11 @@ bool ConvertOneFile(ConversionJob& job, const Settings& settings)
         folder += job.inputRelativeFolder;
     job.outputPath = folder + OutputFileName(settings.advanced.filenameMask, naming);
     job.tempPath = folder + MakeTempName(QStringLiteral("pixwright"), {}) + u'.' + job.outputExtension;
+
+    // A mask such as "%filename%.cr2" in the input's own folder names the input itself;
+    // writing there would replace the photograph with its conversion.
+    if (IsSameFile(job.outputPath, job.inputPath))
+        return false;
 
     const SaveOptions options = SaveOptionsFor(job, settings.output, depth.bpp);
     return SaveOutputImage(depth.image.get(), metadataHolder.get(), options, job.outputPath);

@@ -2,9 +2,20 @@
 
 #include "core/settings.h"
 
+#include <QString>
+
 // Loads the watermark font of the text watermark (family, size, style, effect)
 // into the program's font slot; false when no such font can be had.
 bool LoadWatermarkFont(const WatermarkSettings& watermark);
 
 // Releases the loaded watermark font.
 void ReleaseWatermarkFont();
+
+// The installed family fontconfig draws `family` with: the family itself, or the one its
+// alias rules lead to ("Liberation Sans" for "Arial"). Empty when fontconfig knows neither
+// a font of that family nor an alias rule for it, and would only fall back to its default.
+QString ResolveFontFamily(const QString& family);
+
+// The pixel size of a font of `points` points at 96 dots per inch, at most the largest
+// size the font engines measure correctly; 0 (the default size) for less than one point.
+int FontPixelSize(int32_t points);

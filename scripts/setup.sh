@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     libfreeimage-dev libdevil-dev libjxr-dev libjxr-tools
-    qt6-base-dev libzip-dev
+    qt6-base-dev libzip-dev libfontconfig-dev
     fonts-liberation fonts-dejavu-core fontconfig
     libgtest-dev
     rawtran-doc
