@@ -3,8 +3,7 @@
 #include "core/format_registry.h"
 #include "core/input_list.h"
 #include "core/platform_paths.h"
-
-#include <random>
+#include "core/random_draws.h"
 
 namespace {
 
@@ -22,19 +21,22 @@ ConversionJob& AppJob()
     return job;
 }
 
-int32_t DrawRandomNumber()
+void AdvanceRandomNumber(ConversionJob& job)
 {
-    static std::mt19937 engine{std::random_device{}()};
-    return std::uniform_int_distribution<int32_t>(1, 99999)(engine);
+    ++job.randomPosition;
+    job.randomNumber = RandomDraw(job.randomPosition);
 }
 
 void ResetSession()
 {
     ConversionJob& job = AppJob();
     const QString modeTag = job.modeTag;
+    const uint64_t randomPosition = job.randomPosition;
     job = ConversionJob{};
     job.modeTag = modeTag;
-    job.randomNumber = DrawRandomNumber();
+    // A fresh draw that no earlier session of this process used.
+    job.randomPosition = randomPosition;
+    AdvanceRandomNumber(job);
     job.sequenceNumber = 1;
     job.programFolder = ProgramFolder();
     AppInputList().clear();

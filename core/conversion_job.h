@@ -27,14 +27,15 @@ struct ConversionJob
     QString tempPath;
     QString programFolder; // ending in "/"
     int32_t randomNumber = 1; // 1..99999, the token %rnd%
+    uint64_t randomPosition = 0; // the draw behind randomNumber (RandomDraw)
     int32_t sequenceNumber = 1; // the token %n%
 };
 
 // The process-wide job record.
 ConversionJob& AppJob();
 
-// A fresh draw from 1..99999 for %rnd%.
-int32_t DrawRandomNumber();
+// Moves %rnd% on to the next draw of the sequence.
+void AdvanceRandomNumber(ConversionJob& job);
 
 // Resets the job: empties its paths, the input list and the base folder, zeroes
 // the numbers of the format, draws a new random number, restarts the sequence at 1,

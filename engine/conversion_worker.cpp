@@ -83,7 +83,7 @@ void ConversionWorker()
         if (debug)
             PrintLine(QStringLiteral("[OK] Saving As: ") + job.outputPath);
         lastMs = std::max<int64_t>(clock.elapsed(), 1000);
-        job.randomNumber = DrawRandomNumber();
+        AdvanceRandomNumber(job);
         ++job.sequenceNumber;
         if (settings.advanced.fileTimestamp == 1)
             CopyModificationTime(job.inputPath, job.outputPath);
