@@ -1,0 +1,201 @@
+# Shared set-up and helpers of the whole-process benchmarks; sourced by the bench scripts.
+# Settings (environment, all optional):
+#   BENCH_PIXWRIGHT    the program to measure (default: build/release/pixwright of this checkout)
+#   BENCH_INPUT        the camera raw file (default: the Canon EOS 30D file of rawtran-doc)
+#   BENCH_WARMUP       hyperfine warm-up runs of the quick groups (default 1)
+#   BENCH_RUNS_A       runs of the full-decode benchmark (default 5)
+#   BENCH_RUNS_B       runs of the preview benchmark (default 20)
+#   BENCH_RUNS_C_PREVIEW, BENCH_RUNS_C_FULL   runs of the folder benchmarks (defaults 10 and 2)
+#   BENCH_COPIES, BENCH_COPIES_SMALL          folder sizes of the folder benchmark (defaults 40 and 10)
+#   BENCH_SUMMARY      a file that collects the summary rows of several scripts (set by run.sh)
+set -euo pipefail
+
+BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+REPO_DIR=$(cd "$BENCH_DIR/.." && pwd)
+BENCH_PIXWRIGHT=${BENCH_PIXWRIGHT:-$REPO_DIR/build/release/pixwright}
+BENCH_INPUT=${BENCH_INPUT:-/usr/share/doc/rawtran/IMG_5952.CR2}
+BENCH_WARMUP=${BENCH_WARMUP:-1}
+JPEG_QUALITY=95
+# The program's JPEG settings are its defaults (quality 95, no chroma subsampling, baseline);
+# they are named on its command line all the same, so both sides certainly write alike.
+PIX_JPEG_OPTIONS="--jpg-quality=$JPEG_QUALITY --jpg-chroma=NONE"
+# cjpeg: the same quality, every component at 1x1 (4:4:4), baseline (its default).
+CJPEG="cjpeg -quality $JPEG_QUALITY -sample 1x1"
+
+bench_fail()
+{
+    echo "bench: $*" >&2
+    exit 2
+}
+
+q()
+{
+    printf '%q' "$1"
+}
+
+bench_require()
+{
+    local tool
+    for tool in hyperfine dcraw_emu dcraw cjpeg djpeg; do
+        command -v "$tool" >/dev/null \
+            || bench_fail "$tool is missing: run 'bash scripts/setup.sh --bench' as root"
+    done
+    [[ -x /usr/bin/time ]] || bench_fail "GNU time (/usr/bin/time) is missing: run 'bash scripts/setup.sh --bench' as root"
+    [[ -x $BENCH_PIXWRIGHT ]] \
+        || bench_fail "no program at $BENCH_PIXWRIGHT: run 'bash scripts/build.sh' first (or set BENCH_PIXWRIGHT)"
+    [[ -r $BENCH_INPUT ]] || bench_fail "input $BENCH_INPUT is missing: run 'bash scripts/setup.sh --bench' as root"
+}
+
+# A private work folder for every output; removed on exit.
+bench_init()
+{
+    bench_require
+    BENCH_WORK=$(mktemp -d "${TMPDIR:-/tmp}/pixwright-bench.XXXXXX")
+    trap 'rm -rf "$BENCH_WORK"' EXIT
+    # One worker: a later change lets the program use several cores; these figures are for one.
+    export PIXWRIGHT_JOBS=1
+    # The program keeps one copy of a version running at a time, with its lock file in
+    # XDG_RUNTIME_DIR: a private one keeps other runs on this machine out of the way.
+    export XDG_RUNTIME_DIR=$BENCH_WORK/runtime XDG_CONFIG_HOME=$BENCH_WORK/config
+    mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+    BENCH_ROWS=$BENCH_WORK/rows
+    : >"$BENCH_ROWS"
+}
+
+bench_notes()
+{
+    echo "note: PIXWRIGHT_JOBS=1 is set for every command: the figures are for one worker (a later change lets the program use several cores)."
+    echo "note: LibRaw (used by both dcraw_emu and the program) runs some steps with OpenMP threads; OMP_NUM_THREADS=${OMP_NUM_THREADS:-<not set>}."
+    echo "note: program: $BENCH_PIXWRIGHT"
+    echo "note: input:   $BENCH_INPUT"
+    echo "note: load average now: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+}
+
+# bench_hyperfine CSV RUNS WARMUP PREPARE NAME CMD [NAME CMD ...]
+# One hyperfine run of all the commands side by side; the figures land in CSV.
+bench_hyperfine()
+{
+    local csv=$1 runs=$2 warmup=$3 prepare=$4
+    shift 4
+    local args=()
+    while (($#)); do
+        args+=(--command-name "$1" "$2")
+        shift 2
+    done
+    hyperfine --warmup "$warmup" --runs "$runs" --prepare "$prepare" --export-csv "$csv" "${args[@]}"
+}
+
+# bench_mean CSV NAME / bench_stddev CSV NAME: seconds
+bench_mean()
+{
+    awk -F, -v n="$2" 'NR > 1 && $1 == n { print $2 }' "$1"
+}
+
+bench_stddev()
+{
+    awk -F, -v n="$2" 'NR > 1 && $1 == n { print $3 }' "$1"
+}
+
+# bench_min CSV NAME: the fastest run, seconds (the least disturbed by other work)
+bench_min()
+{
+    awk -F, -v n="$2" 'NR > 1 && $1 == n { print $7 }' "$1"
+}
+
+# bench_cpu CSV NAME: mean user + system seconds (all processes of the command)
+bench_cpu()
+{
+    awk -F, -v n="$2" 'NR > 1 && $1 == n { printf "%.6f\n", $5 + $6 }' "$1"
+}
+
+# bench_peak STAGE [STAGE ...]: runs the stages as one pipeline, each under GNU time, and
+# prints "MAX SUM" of their peak resident sizes in KiB. MAX is what GNU time reports for the
+# whole pipeline; SUM bounds what the stages, which run at the same time, hold together.
+bench_peak()
+{
+    local cmd="" i=0 stage
+    for stage in "$@"; do
+        cmd+="${cmd:+ | }/usr/bin/time -f %M -o $BENCH_WORK/rss.$i $stage"
+        i=$((i + 1))
+    done
+    sh -c "$cmd" || bench_fail "the command failed: $cmd"
+    local files=()
+    for ((j = 0; j < i; j++)); do
+        files+=("$BENCH_WORK/rss.$j")
+    done
+    # The last line holds the figure (a failing command adds a status line before it).
+    for f in "${files[@]}"; do tail -n 1 "$f"; done | awk '{ s += $1; if ($1 > m) m = $1 } END { print m, s }'
+}
+
+# bench_jpeg FILE: "WIDTHxHEIGHT MODE SAMPLING TABLES" of a JPEG file, read by djpeg.
+bench_jpeg()
+{
+    djpeg -verbose -verbose -scale 1/8 "$1" 2>&1 >/dev/null | awk '
+        /^Define Quantization Table/ { inq = 1; insof = 0; next }
+        /^Start Of Frame/ {
+            inq = 0; insof = 1
+            mode = $4; sub(":", "", mode)
+            if (mode == "0xc0") mode = "baseline"; else if (mode == "0xc2") mode = "progressive"; else mode = "sof" mode
+            w = $5; sub("width=", "", w); sub(",", "", w)
+            h = $6; sub("height=", "", h); sub(",", "", h)
+            next
+        }
+        /^Define|^Start|^End/ { inq = 0; insof = 0 }
+        insof && /Component/ { s = $3; sub("h", "", s); sub("v", "", s); samp = samp (samp == "" ? "" : ",") s }
+        inq && /^ +[0-9]/ { for (i = 1; i <= NF; i++) { hash = (hash * 31 + $i + 1) % 1000003 } }
+        END { printf "%sx%s %s %s tables-%06d\n", w, h, mode, samp, hash }'
+}
+
+# bench_check_same LABEL FILE REFERENCE_FILE: prints the facts of both and whether they agree.
+bench_check_same()
+{
+    local a b
+    a=$(bench_jpeg "$2")
+    b=$(bench_jpeg "$3")
+    printf '  %-28s %s\n' "$1" "$a"
+    if [[ $a == "$b" ]]; then
+        echo "    -> same size, mode, chroma sampling and quantisation tables as the reference"
+    else
+        echo "    -> WARNING: differs from the reference ($b): the comparison is not like for like"
+    fi
+}
+
+bench_fmt_time()
+{
+    awk -v s="$1" 'BEGIN { if (s < 1) printf "%.1f ms", s * 1000; else printf "%.3f s", s }'
+}
+
+bench_fmt_mem()
+{
+    awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'
+}
+
+bench_ratio()
+{
+    awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'
+}
+
+# bench_verdict RATIO LIMIT: met when RATIO <= LIMIT
+bench_verdict()
+{
+    awk -v r="$1" -v l="$2" 'BEGIN { print (r != "n/a" && r + 0 <= l + 0) ? "met" : "MISSED" }'
+}
+
+# bench_row BENCHMARK PIXWRIGHT REFERENCE RATIO TARGET RESULT
+bench_row()
+{
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$BENCH_ROWS"
+    if [[ -n ${BENCH_SUMMARY:-} ]]; then
+        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$BENCH_SUMMARY"
+    fi
+}
+
+# bench_table ROWS_FILE: the summary table (ratio = the program's figure / the reference's)
+bench_table()
+{
+    awk -F'\t' '
+        BEGIN { fmt = "%-44s %-18s %-40s %-6s %-8s %s\n"
+                printf fmt, "benchmark", "pixwright", "reference", "ratio", "target", "result"
+                printf fmt, "---------", "---------", "---------", "-----", "------", "------" }
+        { printf fmt, $1, $2, $3, $4, $5, $6 }' "$1"
+}
