@@ -9,8 +9,8 @@ int64_t FileSize(const QString& path);
 // True when the lower-case extension is one of the accepted input extensions.
 bool IsAcceptedExtension(const QString& extension);
 
-// The folder part of `path` (up to its last "/" or "\") with every occurrence of
-// `base` removed, when it contains `base`; otherwise, or when either is empty, "".
+// The folder part of `path` (up to its last "/" or "\") below `base`, when it begins
+// with `base`; otherwise, or when either is empty, "".
 QString RelativeFolder(const QString& path, const QString& base);
 
 // Adds a file to the input list: refused (false) when it is empty or a directory,

@@ -1,6 +1,8 @@
 #include "engine/image_loading.h"
 
 #include <QFile>
+#include <cstdio>
+#include <memory>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -8,6 +10,44 @@
 #include <vector>
 
 namespace {
+
+constexpr size_t kReadBufferSize = 256 * 1024;
+
+struct FileCloser
+{
+    void operator()(FILE* file) const noexcept { std::fclose(file); }
+};
+
+unsigned DLL_CALLCONV ReadUnlocked(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    return unsigned(fread_unlocked(buffer, size, count, static_cast<FILE*>(handle)));
+}
+
+unsigned DLL_CALLCONV WriteNothing(void*, unsigned, unsigned, fi_handle)
+{
+    return 0;
+}
+
+int DLL_CALLCONV SeekFile(fi_handle handle, long offset, int origin)
+{
+    return fseeko(static_cast<FILE*>(handle), off_t(offset), origin);
+}
+
+long DLL_CALLCONV TellFile(fi_handle handle)
+{
+    return long(ftello(static_cast<FILE*>(handle)));
+}
+
+// Reading through a FILE of our own with unlocked stdio calls; nothing is written.
+FreeImageIO UnlockedFileIO()
+{
+    FreeImageIO io {};
+    io.read_proc = ReadUnlocked;
+    io.write_proc = WriteNothing;
+    io.seek_proc = SeekFile;
+    io.tell_proc = TellFile;
+    return io;
+}
 
 struct RawLoadRow
 {
@@ -126,19 +166,27 @@ Bitmap LoadWithPixelLimit(FREE_IMAGE_FORMAT format, const QString& path, int fla
 {
     if (!IsRegularFile(path))
         return {};
-    const QByteArray name = QFile::encodeName(path);
+    const std::unique_ptr<FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    if (!file)
+        return {};
+    // The camera-raw decoder reads its bit stream a byte at a time: a large buffer and
+    // unlocked reads keep that from costing a locked library call per byte.
+    std::setvbuf(file.get(), nullptr, _IOFBF, kReadBufferSize);
+    FreeImageIO io = UnlockedFileIO();
     // A few kilobytes can claim a picture of billions of pixels, which the decoders would
     // allocate and fill for minutes; the header alone tells the claimed size at no cost.
     if (FreeImage_FIFSupportsNoPixels(format)) {
-        const Bitmap header(FreeImage_Load(format, name.constData(), flags | FIF_LOAD_NOPIXELS));
+        const Bitmap header(FreeImage_LoadFromHandle(format, &io, file.get(), flags | FIF_LOAD_NOPIXELS));
         if (!header)
             return {};
         const std::uint64_t area
             = std::uint64_t(FreeImage_GetWidth(header.get())) * FreeImage_GetHeight(header.get());
         if (area > maxPixels)
             return {};
+        if (std::fseek(file.get(), 0, SEEK_SET) != 0)
+            return {};
     }
-    return Bitmap(FreeImage_Load(format, name.constData(), flags));
+    return Bitmap(FreeImage_LoadFromHandle(format, &io, file.get(), flags));
 }
 
 Bitmap LoadInputImage(const QString& path, const InputSettings& input)

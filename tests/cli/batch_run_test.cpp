@@ -353,19 +353,20 @@ TEST(BatchRun, ListFiles)
         const TempFolder temp;
         const QString in = MakeInputTree(temp);
         const QString out = temp.makeFolder("out");
+        const QString extra = temp.write("elsewhere/e.orf", MakeJpeg(4, 2));
         // A byte-order mark, a path with blanks around it, a blank line, a line of spaces, a
-        // missing file, a folder without its "/", a repeated path and a last line without
-        // its line break.
+        // missing file, a folder without its "/", a repeated path, a file that is not a
+        // camera file and a last line without its line break.
         const QByteArray list = "\xEF\xBB\xBF  " + (in + "/a.cr2").toUtf8() + "  \r\n\r\n     \r\n"
             + temp.file("missing.cr2").toUtf8() + "\r\n" + (in + "/s").toUtf8() + "\r\n"
-            + (in + "/a.cr2").toUtf8() + "\n" + (in + "/notes.txt").toUtf8();
+            + (in + "/a.cr2").toUtf8() + "\n" + (in + "/notes.txt").toUtf8() + "\r\n" + extra.toUtf8();
         const QString listPath = temp.write(listName, list);
 
         const RunResult run = RunPixwright({"-i", listPath, "-o", out, "-c", "png"});
         EXPECT_EQ(run.exitCode, 0) << Shown(run);
-        EXPECT_EQ(OutputLines(run.out), StatusLines(3, 3));
+        EXPECT_EQ(OutputLines(run.out), StatusLines(4, 4));
         // A list has no base folder, so the files of the folder line land side by side.
-        EXPECT_EQ(FilesBelow(out), (QStringList{"a.png", "b.png", "c.png"}));
+        EXPECT_EQ(FilesBelow(out), (QStringList{"a.png", "b.png", "c.png", "e.png"}));
     }
 
     // Any other extension makes the list one picture file, which is refused.
@@ -455,7 +456,7 @@ TEST(BatchRun, DebugReportPrintsTheSettingsInOrder)
     {
         const char* label;
         QStringList args;
-        QStringList report; // the lines from "Conversion: " up to "Importing..."
+        QStringList report; // the lines from "Conversion: " up to "Importing..." or the refusal
     };
     const Case cases[] = {
         {"jpg with resize, colour, frame and naming",
@@ -476,7 +477,7 @@ TEST(BatchRun, DebugReportPrintsTheSettingsInOrder)
                 "Frame top: 3", "Frame bottom: 0", "Frame left color: FF0000", "Frame right color: 000000",
                 "Frame top color: 000000", "Frame bottom color: 000000", "Frame opacity: 255",
                 "Watermark: NONE", "Filename Mask: Shot_%n%.%ext%", "File Timestamp: CUSTOM",
-                "Custom Timestamp: 86400", "Keep Subfolders: 0"}},
+                "Custom Timestamp: 86400", "Keep Subfolders: 0", "Importing..."}},
         {"default bmp with an image watermark",
             {"--wm-image=" + mark, "--wm-image-position=topleft", "--wm-image-x-offset=-3"},
             {"Conversion: bmp", "RAW Load As: AUTO", "RAW Header Size: 0", "RAW Image Width: 0",
@@ -485,17 +486,40 @@ TEST(BatchRun, DebugReportPrintsTheSettingsInOrder)
                 "Frame: NONE", "Watermark: IMAGE", "Watermark image: " + mark, "Watermark greyscale: 0",
                 "Watermark opacity: 255", "Watermark boundary: IMAGE", "Watermark position: TOPLEFT",
                 "Watermark offset (x/y): -3/10", "Watermark rotation: 0", "Watermark size/mode: FIXED",
-                "Filename Mask: %filename%.%ext%", "File Timestamp: CURRENT", "Keep Subfolders: 1"}},
+                "Filename Mask: %filename%.%ext%", "File Timestamp: CURRENT", "Keep Subfolders: 1",
+                "Importing..."}},
+        // The text watermark's lines come before its font is tried, and the refusal ends them.
+        {"png with a text watermark in a font that does not exist",
+            {"-c", "png", "--png-interlaced", "--invert", "--dither=fs", "--wm-text=Hello world",
+                "--wm-font=Pixwright Made Up Family", "--wm-font-style=bolditalic",
+                "--wm-font-effect=underline", "--wm-text-alignment=center", "--wm-text-position=middlecenter",
+                "--wm-text-y-offset=-7"},
+            {"Conversion: png", "RAW Load As: AUTO", "RAW Header Size: 0", "RAW Image Width: 0",
+                "RAW Image Height: 0", "RAW Tone Mapping: AL", "PNG BPP: 0", "PNG Compression: NONE",
+                "PNG Interlaced: 1", "Flip Horizontal: 0", "Flip Vertical: 0", "Brightness: 0", "Contrast: 0",
+                "Gamma: 1.00", "Invert: 1", "Greyscale: 0", "Image Dithering Algorithm: FS", "Frame: NONE",
+                "Watermark: TEXT", "Watermark text: Hello world", "Watermark font: Pixwright Made Up Family",
+                "Watermark font size: 14", "Watermark font leading: 0", "Watermark font color: FFFFFF",
+                "Watermark font style: BOLDITALIC", "Watermark font effect: UNDERLINE",
+                "Watermark text antialiasing: 0", "Watermark text alignment: CENTER",
+                "Watermark text padding: 0", "Watermark text opacity: 255",
+                "Watermark background color: 000000", "Watermark background opacity: 1",
+                "Watermark boundary: IMAGE", "Watermark position: MIDDLECENTER",
+                "Watermark offset (x/y): 10/-7", "Watermark rotation: 0", "Watermark size/mode: FIXED",
+                "Error: Invalid watermark font"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const RunResult run = RunPixwright(QStringList{"-i", input, "-o", out, "-d"} + c.args);
         EXPECT_FALSE(run.crashed) << Shown(run);
         const QStringList lines = OutputLines(run.out);
-        const QStringList expected = kBanner
-            + QStringList{"Preparing...", "Input: " + input, "Output: " + out} + c.report
-            + QStringList{"Importing..."};
+        const QStringList expected
+            = kBanner + QStringList{"Preparing...", "Input: " + input, "Output: " + out} + c.report;
         EXPECT_EQ(lines.mid(0, expected.size()), expected);
+        if (c.report.last().startsWith("Error: ")) {
+            EXPECT_EQ(lines.size(), expected.size());
+            EXPECT_EQ(run.exitCode, 2);
+        }
     }
 }
 

@@ -190,8 +190,8 @@ TEST_F(ConversionWorkerTest, FailedFileIsCountedButTakesNoNumber)
 
 TEST_F(ConversionWorkerTest, ProgressAsEachFileBegins)
 {
-    // Each file is watched in a child process of its own, where the library's message hook
-    // may be replaced.
+    // Each run is watched in a child process of its own, where the library's message hook
+    // may be replaced; what the child saw is its report when the test fails.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto watch = [this](int32_t stopDuring, const std::vector<QByteArray>& files) {
         for (size_t i = 0; i < files.size(); ++i)
