@@ -37,13 +37,14 @@ bool IsSameFile(const QString& path, const QString& other)
 
 } // namespace
 
-bool ConvertOneFile(ConversionJob& job, const Settings& settings)
+EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
 {
+    EncodedFile result;
     Bitmap image = LoadInputImage(job.inputPath, settings.input);
     int w = Width(image);
     int h = Height(image);
     if (!image || w == 0 || h == 0)
-        return false;
+        return result;
     job.sourceBpp = int32_t(FreeImage_GetBPP(image.get()));
 
     // The input's metadata rides in a small holder while the steps replace the picture.
@@ -70,25 +71,52 @@ bool ConvertOneFile(ConversionJob& job, const Settings& settings)
     image = ThresholdStep(std::move(image), settings.adjustment);
     image = DitherStep(std::move(image), settings.adjustment);
     image = FrameStep(std::move(image), w, h, settings.frame);
-    const NamingValues naming = NamingValuesOf(job, QDateTime::currentDateTime());
-    image = WatermarkStep(std::move(image), w, h, settings, naming);
+    result.naming = NamingValuesOf(job, QDateTime::currentDateTime());
+    image = WatermarkStep(std::move(image), w, h, settings, result.naming);
 
     OutputDepth depth = ConvertToOutputDepth(
         std::move(image), job.outputExtension, job.outputBpp, job.autoBpp, job.sourceBpp);
     if (!depth.image)
-        return false;
+        return result;
+    const SaveOptions options = SaveOptionsFor(job, settings.output, depth.bpp);
+    result.bytes = EncodeOutputImage(depth.image.get(), metadataHolder.get(), options, OutputFolderOf(job, settings));
+    return result;
+}
 
-    QString folder = job.outputFolder;
-    if (settings.advanced.keepSubfolders)
-        folder += job.inputRelativeFolder;
-    job.outputPath = folder + OutputFileName(settings.advanced.filenameMask, naming);
+QString OutputFolderOf(const ConversionJob& job, const Settings& settings)
+{
+    return settings.advanced.keepSubfolders ? job.outputFolder + job.inputRelativeFolder : job.outputFolder;
+}
+
+bool WriteEncodedFile(ConversionJob& job, const Settings& settings, EncodedFile& file, const QDateTime& localNow)
+{
+    if (!file.bytes)
+        return false;
+    file.naming.randomNumber = job.randomNumber;
+    file.naming.sequenceNumber = job.sequenceNumber;
+    file.naming.localNow = localNow;
+    const QString folder = OutputFolderOf(job, settings);
+    job.outputPath = folder + OutputFileName(settings.advanced.filenameMask, file.naming);
     job.tempPath = folder + MakeTempName(QStringLiteral("pixwright"), {}) + u'.' + job.outputExtension;
 
     // A mask such as "%filename%.cr2" in the input's own folder names the input itself;
     // writing there would replace the photograph with its conversion.
     if (IsSameFile(job.outputPath, job.inputPath))
         return false;
+    return WriteFileAtomically(*file.bytes, job.outputPath);
+}
 
-    const SaveOptions options = SaveOptionsFor(job, settings.output, depth.bpp);
-    return SaveOutputImage(depth.image.get(), metadataHolder.get(), options, job.outputPath);
+bool ConvertOneFile(ConversionJob& job, const Settings& settings)
+{
+    EncodedFile file = EncodeOneFile(job, settings);
+    return WriteEncodedFile(job, settings, file, QDateTime::currentDateTime());
+}
+
+bool WatermarkUsesNumbers(const Settings& settings)
+{
+    if (settings.watermark.doWatermark != 1)
+        return false;
+    const QString& text = settings.watermark.text;
+    return text.contains(QStringLiteral("%n%"), Qt::CaseInsensitive)
+        || text.contains(QStringLiteral("%rnd%"), Qt::CaseInsensitive);
 }

@@ -16,7 +16,9 @@
 #include <QRandomGenerator>
 #include <cstdio>
 #include <cstdlib>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <thread>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -100,6 +102,8 @@ class ConversionWorkerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // These tests follow one file at a time; the several-worker runs have tests of their own.
+        qputenv("PIXWRIGHT_JOBS", "1");
         FillFormatRegistry();
         ResetSession();
         ResetSettings(AppSettings(), true);
@@ -111,6 +115,7 @@ protected:
 
     void TearDown() override
     {
+        qunsetenv("PIXWRIGHT_JOBS");
         AppInputList().clear();
         BaseFolder().clear();
         AppProgress().running = false;
@@ -400,4 +405,32 @@ TEST_F(ConversionWorkerTest, IconsHoldAtMost128Pixels)
         EXPECT_EQ(AppProgress().resultCount, 1);
         EXPECT_EQ(PictureSize(m_out + QStringLiteral("p%1.ico").arg(c.width)), c.expected);
     }
+}
+
+TEST_F(ConversionWorkerTest, SeveralWorkersStopLikeOne)
+{
+    // Cleared while several files are in work: those finish and are counted, no file
+    // after them is begun, and what was written is the run's beginning in list order.
+    qputenv("PIXWRIGHT_JOBS", "4");
+    AppSettings().advanced.filenameMask = "%n%";
+    for (int i = 0; i < 40; ++i)
+        add(QStringLiteral("in/f%1.cr2").arg(i, 2, 10, QLatin1Char('0')), MakeJpeg(64 + i, 48));
+    JobProgress& progress = AppProgress();
+    progress.reset(true);
+    progress.running = true;
+    std::thread worker(ConversionWorker);
+    QElapsedTimer waited;
+    waited.start();
+    while (EntriesOf(m_out).isEmpty() && waited.elapsed() < 30000)
+        std::this_thread::yield();
+    progress.running = false;
+    worker.join();
+
+    const QStringList written = EntriesOf(m_out);
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_EQ(progress.resultCount, written.size());
+    EXPECT_LE(progress.processed, written.size() + 8); // no more than the workers had in hand
+    for (qsizetype i = 0; i < written.size(); ++i)
+        EXPECT_EQ(written[i], QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0')));
+    EXPECT_EQ(AppJob().sequenceNumber, written.size() + 1);
 }
