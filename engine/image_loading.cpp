@@ -1,11 +1,14 @@
 #include "engine/image_loading.h"
 
+#include "engine/exif_orientation.h"
+
 #include <QFile>
-#include <cstdio>
-#include <memory>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -41,7 +44,7 @@ long DLL_CALLCONV TellFile(fi_handle handle)
 // Reading through a FILE of our own with unlocked stdio calls; nothing is written.
 FreeImageIO UnlockedFileIO()
 {
-    FreeImageIO io {};
+    FreeImageIO io{};
     io.read_proc = ReadUnlocked;
     io.write_proc = WriteNothing;
     io.seek_proc = SeekFile;
@@ -193,14 +196,30 @@ Bitmap LoadInputImage(const QString& path, const InputSettings& input)
 {
     if (!IsRegularFile(path))
         return {};
-    Bitmap image;
-    if (input.rawLoadAs == 1 || input.rawLoadAs == 2)
-        image = ReadBarePixels(path, input.rawLoadAs, input);
-    if (!image)
-        image = LoadWithPixelLimit(FIF_RAW, path, RawLoadFlags(input));
+    if (input.rawLoadAs == 1 || input.rawLoadAs == 2) {
+        Bitmap image = ReadBarePixels(path, input.rawLoadAs, input);
+        if (image)
+            return image;
+    }
+    Bitmap image = LoadWithPixelLimit(FIF_RAW, path, RawLoadFlags(input));
     if (!image)
         image = LoadWithPixelLimit(FIF_JPEG, path, kJpegFallbackFlags);
-    if (!image)
-        image = ReadBarePixels(path, 2, input);
-    return image;
+    if (image) {
+        // Both decoders hand over the picture already turned: LibRaw applies the camera's flip,
+        // FreeImage reads a raw file's embedded preview with JPEG_EXIFROTATE, as the fallback
+        // reads a JPEG. The Exif that goes on to the output must not ask viewers to turn it again.
+        MarkExifUpright(image.get());
+        return image;
+    }
+    return ReadBarePixels(path, 2, input);
+}
+
+// LibRaw calls localtime() while it builds TIFF headers, from whichever thread decodes,
+// and the C library's localtime() hands every thread one shared buffer. This definition
+// takes its place for the whole process and gives each thread a buffer of its own, so
+// that several files can be decoded at once.
+extern "C" struct tm* localtime(const time_t* time)
+{
+    thread_local struct tm result;
+    return localtime_r(time, &result);
 }

@@ -35,6 +35,6 @@ Bitmap LoadWithPixelLimit(
     FREE_IMAGE_FORMAT format, const QString& path, int flags, std::uint64_t maxPixels = kMaxPixelArea);
 
 // One input file as an image: the bare-pixel read first when `RAW Load As` is 1 or 2, then the
-// camera-raw decoder, then the JPEG decoder (turned upright by its Exif orientation), then the
-// bytes as 16-bit bare pixels. No image when every attempt fails (an empty or unreadable file).
+// camera-raw decoder, then the JPEG decoder, then the bytes as 16-bit bare pixels. A decoded picture
+// is upright and its Exif Orientation, where it has one, says 1. No image when every attempt fails.
 Bitmap LoadInputImage(const QString& path, const InputSettings& input);

@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: in the release build, and in a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer, where any report
-# fails the run. Warnings are errors in both builds.
+# build with AddressSanitizer and UndefinedBehaviorSanitizer; then the conversion
+# tests, which run several files at once, in a build with ThreadSanitizer. Any
+# sanitizer report fails the run. Warnings are errors in every build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# run_suite DIR CTEST-SELECTION... -- CMAKE-ARGUMENTS...
 run_suite() {
     local dir=$1
     shift
+    local select=()
+    while [[ $1 != -- ]]; do
+        select+=("$1")
+        shift
+    done
+    shift
     cmake -S . -B "$dir" -DPW_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
-    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900)
+    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 "${select[@]}")
 }
 
 echo "== release build"
-run_suite build/release -DCMAKE_BUILD_TYPE=Release
+run_suite build/release -- -DCMAKE_BUILD_TYPE=Release
 
 echo "== sanitizer build (address, undefined)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=86"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-run_suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=address,undefined
+run_suite build/asan -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=address,undefined
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+
+echo "== thread sanitizer build (the conversion tests)"
+export TSAN_OPTIONS="halt_on_error=1:exitcode=66:suppressions=$PWD/tests/tsan.supp"
+run_suite build/tsan -R 'ConversionWorker|ParallelRun|BatchRun|WatermarkStep|FrameStep' \
+    -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=thread

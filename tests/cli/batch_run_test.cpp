@@ -160,6 +160,32 @@ QString ExifText(const QString& path, const char* key)
     return QString::fromLatin1(static_cast<const char*>(FreeImage_GetTagValue(tag))).trimmed();
 }
 
+// The Orientation tag of the main directory as FreeImage reads it from the file.
+std::optional<int> ExifOrientation(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const Bitmap image(
+        FreeImage_Load(FreeImage_GetFileType(name.constData(), 0), name.constData(), FIF_LOAD_NOPIXELS));
+    FITAG* tag = nullptr;
+    if (!image || !FreeImage_GetMetadata(FIMD_EXIF_MAIN, image.get(), "Orientation", &tag) || !tag
+        || FreeImage_GetTagType(tag) != FIDT_SHORT)
+        return std::nullopt;
+    return *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
+}
+
+// The file's Exif block as FreeImage keeps it ("Exif\0\0" and the TIFF data); empty when absent.
+QByteArray ExifRawBlock(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const Bitmap image(
+        FreeImage_Load(FreeImage_GetFileType(name.constData(), 0), name.constData(), FIF_LOAD_NOPIXELS));
+    FITAG* tag = nullptr;
+    if (!image || !FreeImage_GetMetadata(FIMD_EXIF_RAW, image.get(), "ExifRaw", &tag) || !tag)
+        return {};
+    return QByteArray(
+        static_cast<const char*>(FreeImage_GetTagValue(tag)), qsizetype(FreeImage_GetTagLength(tag)));
+}
+
 // Every file below `folder`, as paths relative to it, sorted.
 QStringList FilesBelow(const QString& folder)
 {
@@ -688,28 +714,54 @@ TEST(BatchRun, CanonRawWithItsEmbeddedPreview)
 
 TEST(BatchRun, UprightPictureKeepsNoOrientationToTurnItAgain)
 {
-    GTEST_SKIP() << "The JPEG reader turns the picture upright by its Exif Orientation 6, but the "
-                    "output is written with the input's metadata, Orientation 6 included, so viewers "
-                    "turn it a second time; the tag needs resetting to 1 where the picture is turned.";
-    // An 8 x 4 JPEG whose only Exif tag is Orientation 6 (turn 90 degrees clockwise to view).
-    QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
+    // A 32 x 16 JPEG whose only Exif tag is Orientation 6 (turn 90 degrees clockwise to view).
+    const QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
+    QByteArray uprightExif = exif;
+    uprightExif[24] = '\x01';
     const QByteArray segment = QByteArray("\xFF\xE1\0", 3) + char(exif.size() + 2) + exif;
-    const QByteArray jpeg = MakeJpeg(8, 4);
+    const QByteArray jpeg = MakeJpeg(32, 16);
     const TempFolder temp;
     const QString input = temp.write("in/turned.cr2", jpeg.left(2) + segment + jpeg.mid(2));
     const QString out = temp.makeFolder("out");
 
+    for (const char* format : {"jpg", "webp"}) {
+        SCOPED_TRACE(format);
+        const RunResult run = RunPixwright({"-i", input, "-o", out, "-c", format, "-q", "--webp-quality=80"});
+        EXPECT_EQ(run.exitCode, 0) << Shown(run);
+        const QString path = out + "turned." + format;
+        EXPECT_EQ(ReadPicture(path), (Picture{16, 32, 24}));
+        const QByteArray name = QFile::encodeName(path);
+        const Bitmap image(FreeImage_Load(FreeImage_GetFileType(name.constData(), 0), name.constData(), 0));
+        ASSERT_TRUE(image);
+        // Turned clockwise, the red left half is on top; FreeImage counts rows from the bottom.
+        RGBQUAD top{};
+        RGBQUAD bottom{};
+        ASSERT_TRUE(FreeImage_GetPixelColor(image.get(), 8, 28, &top));
+        ASSERT_TRUE(FreeImage_GetPixelColor(image.get(), 8, 3, &bottom));
+        EXPECT_GT(top.rgbRed, top.rgbBlue + 100);
+        EXPECT_GT(bottom.rgbBlue, bottom.rgbRed + 100);
+        EXPECT_EQ(ExifOrientation(path), 1);
+        EXPECT_EQ(ExifRawBlock(path), uprightExif);
+    }
+}
+
+TEST(BatchRun, TurnedCameraRawKeepsNoOrientationToTurnItAgain)
+{
+    // A portrait stand-in for the landscape Canon file: its IFD0 Orientation (entry 8, at byte
+    // 102) set to 6. The embedded preview is read turned upright by it.
+    QByteArray portrait = ReadFileBytes(kCanonRaw);
+    ASSERT_EQ(portrait.mid(102, 10), QByteArray("\x12\x01\x03\0\x01\0\0\0\x01\0", 10));
+    portrait[110] = 6;
+    const TempFolder temp;
+    const QString input = temp.write("in/portrait.cr2", portrait);
+    const QString out = temp.makeFolder("out");
+
     const RunResult run = RunPixwright({"-i", input, "-o", out, "-c", "jpg", "-q"});
     EXPECT_EQ(run.exitCode, 0) << Shown(run);
-    const QString path = out + "turned.jpg";
-    EXPECT_EQ(ReadPicture(path), (Picture{4, 8, 24}));
-    const QByteArray name = QFile::encodeName(path);
-    const Bitmap image(FreeImage_Load(FIF_JPEG, name.constData(), FIF_LOAD_NOPIXELS));
-    ASSERT_TRUE(image);
-    FITAG* tag = nullptr;
-    if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, image.get(), "Orientation", &tag) && tag) {
-        EXPECT_EQ(*static_cast<const WORD*>(FreeImage_GetTagValue(tag)), 1);
-    }
+    const QString path = out + "portrait.jpg";
+    EXPECT_EQ(ReadPicture(path), (Picture{1152, 1728, 24}));
+    EXPECT_EQ(ExifOrientation(path), 1);
+    EXPECT_EQ(ExifText(path, "Model"), "EOS 30D");
 }
 
 TEST(BatchRun, CanonRawFullDecode)
