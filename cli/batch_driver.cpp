@@ -102,8 +102,7 @@ public:
         , m_debug(job.modeTag == u"DEBUG")
         , m_settings(settings)
         , m_job(job)
-    {
-    }
+    { }
 
     int run();
 
@@ -167,8 +166,8 @@ bool BatchRun::prepare()
     if (m_job.outputFolder.isEmpty())
         m_job.outputFolder = FolderPart(BaseFolder().isEmpty() ? ListFilePath() : BaseFolder());
     debug(QStringLiteral("Output: ") + m_job.outputFolder);
-    const auto output = NormaliseFolder(
-        m_job.outputFolder, m_job.programFolder, "Incorrect output folder", "Invalid output folder", m_refusal);
+    const auto output = NormaliseFolder(m_job.outputFolder, m_job.programFolder, "Incorrect output folder",
+        "Invalid output folder", m_refusal);
     if (!output)
         return false;
     m_job.outputFolder = *output;
@@ -274,13 +273,15 @@ int BatchRun::convert()
     JobProgress& progress = AppProgress();
     if (!BaseFolder().isEmpty()) {
         RunAndWait(FolderScanThread);
-    } else if (const QString ext = QFileInfo(ListFilePath()).suffix().toLower(); ext == u"txt" || ext == u"lst") {
+    } else if (const QString ext = QFileInfo(ListFilePath()).suffix().toLower();
+               ext == u"txt" || ext == u"lst") {
         RunAndWait(ListFileThread);
     } else {
         progress.resultCount = AddInputFile(ListFilePath()) ? 1 : 0;
     }
     const int imported = progress.resultCount;
-    status(FillTemplate(Text(QStringLiteral("Msg"), QStringLiteral("Import complete")), QString::number(imported)));
+    status(FillTemplate(
+        Text(QStringLiteral("Msg"), QStringLiteral("Import complete")), QString::number(imported)));
     if (imported == 0) {
         PrintLine(Text(QStringLiteral("Msg"), QStringLiteral("Conversion is not complete")));
         PrintLine(Text(QStringLiteral("Msg"), QStringLiteral("Empty input files")));
@@ -293,8 +294,8 @@ int BatchRun::convert()
     const int started = progress.processed;
     if (converted != 0) {
         status(Text(QStringLiteral("Msg"), QStringLiteral("Conversion complete")));
-        status(FillTemplate(Text(QStringLiteral("Msg"), QStringLiteral("Files converted")), QString::number(converted),
-            QString::number(imported)));
+        status(FillTemplate(Text(QStringLiteral("Msg"), QStringLiteral("Files converted")),
+            QString::number(converted), QString::number(imported)));
     } else {
         PrintLine(Text(QStringLiteral("Msg"), QStringLiteral("Conversion is not complete")));
     }

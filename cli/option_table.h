@@ -10,11 +10,11 @@
 // How an option's value text becomes its setting.
 enum class ValueKind
 {
-    Number,  // whole number: blanks, sign, decimal, "$" hex or "%" binary digits
+    Number, // whole number: blanks, sign, decimal, "$" hex or "%" binary digits
     Decimal, // single-precision decimal with +Infinity, -Infinity, NaN
-    Word,    // a word of one of the value-word tables
-    Text,    // stored unchanged
-    Switch,  // no value; sets the field to `switchValue`
+    Word, // a word of one of the value-word tables
+    Text, // stored unchanged
+    Switch, // no value; sets the field to `switchValue`
 };
 
 // Where an option is read: on the command line or as a key of a profile's [CLI] group.
@@ -28,13 +28,13 @@ enum class OptionSource
 // its processing step on.
 struct OptionRow
 {
-    std::string_view name;     // upper case with the two leading dashes, e.g. "--JPG-QUALITY"
+    std::string_view name; // upper case with the two leading dashes, e.g. "--JPG-QUALITY"
     ValueKind kind;
-    int wordTable;             // the value-word table of a Word option, else -1
-    std::string_view section;  // the field it writes
+    int wordTable; // the value-word table of a Word option, else -1
+    std::string_view section; // the field it writes
     std::string_view key;
-    bool joined;               // a text that collects following parameters on the command line
-    int switchValue;           // the value a Switch option stores
+    bool joined; // a text that collects following parameters on the command line
+    int switchValue; // the value a Switch option stores
     std::string_view alsoSection; // the switch it also sets, or empty
     std::string_view alsoKey;
     int alsoValue;

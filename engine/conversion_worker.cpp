@@ -98,8 +98,7 @@ public:
         , m_entries(AppInputList().entries())
         , m_debug(job.consoleRun && job.modeTag == u"DEBUG")
         , m_numbersInPixels(WatermarkUsesNumbers(settings))
-    {
-    }
+    { }
 
     void run();
 

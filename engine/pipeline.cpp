@@ -79,7 +79,8 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
     if (!depth.image)
         return result;
     const SaveOptions options = SaveOptionsFor(job, settings.output, depth.bpp);
-    result.bytes = EncodeOutputImage(depth.image.get(), metadataHolder.get(), options, OutputFolderOf(job, settings));
+    result.bytes
+        = EncodeOutputImage(depth.image.get(), metadataHolder.get(), options, OutputFolderOf(job, settings));
     return result;
 }
 
@@ -88,7 +89,8 @@ QString OutputFolderOf(const ConversionJob& job, const Settings& settings)
     return settings.advanced.keepSubfolders ? job.outputFolder + job.inputRelativeFolder : job.outputFolder;
 }
 
-bool WriteEncodedFile(ConversionJob& job, const Settings& settings, EncodedFile& file, const QDateTime& localNow)
+bool WriteEncodedFile(
+    ConversionJob& job, const Settings& settings, EncodedFile& file, const QDateTime& localNow)
 {
     if (!file.bytes)
         return false;

@@ -25,7 +25,8 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings);
 // Names an encoded file with the job's current numbers and the time `localNow` and
 // writes it atomically. Sets outputPath and tempPath. False when there are no bytes,
 // the name is the input itself, or the write fails (an earlier file stays as it was).
-bool WriteEncodedFile(ConversionJob& job, const Settings& settings, EncodedFile& file, const QDateTime& localNow);
+bool WriteEncodedFile(
+    ConversionJob& job, const Settings& settings, EncodedFile& file, const QDateTime& localNow);
 
 // The folder a file of the job is written to: the output folder, followed by the
 // input's subfolder when subfolders are kept.

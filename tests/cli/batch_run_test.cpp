@@ -4,6 +4,7 @@
 #include "engine/library_messages.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_images.h"
 
 #include <IL/il.h>
 #include <QDir>
@@ -55,33 +56,6 @@ const QString kNothingFound
 // Random bytes read as 8-bit bare pixels after a header longer than the file: the
 // bare-pixel reads find nothing after the header and no decoder takes the bytes.
 const QStringList kUnreadableSettings = {"--raw-load-as=8", "--raw-header-size=1048576"};
-
-// A JPEG of width x height pixels, the left half red and the right half blue.
-QByteArray MakeJpeg(int width, int height)
-{
-    const Bitmap image(FreeImage_Allocate(width, height, 24));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            RGBQUAD colour = {BYTE(x < width / 2 ? 0 : 255), 0, BYTE(x < width / 2 ? 255 : 0), 0};
-            FreeImage_SetPixelColor(image.get(), unsigned(x), unsigned(y), &colour);
-        }
-    }
-    const MemoryStream memory(FreeImage_OpenMemory());
-    FreeImage_SaveToMemory(FIF_JPEG, image.get(), memory.get(), JPEG_QUALITYSUPERB);
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory.get(), &data, &size);
-    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
-}
-
-QByteArray Noise(qsizetype size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = char(random.bounded(256));
-    return bytes;
-}
 
 struct Picture
 {

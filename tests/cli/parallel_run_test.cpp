@@ -40,13 +40,13 @@ Comparison RunBoth(const TempFolder& temp, const QString& input, const QStringLi
     const std::function<void(const QString& out)>& prepareOutput = nullptr)
 {
     Comparison c;
-    for (const int jobs : { 1, 4 }) {
+    for (const int jobs : {1, 4}) {
         const QString out = temp.makeFolder(QStringLiteral("out%1").arg(jobs));
         if (prepareOutput)
             prepareOutput(out);
         RunOptions run;
-        run.environment = { { "PIXWRIGHT_JOBS", QString::number(jobs) }, { "PIXWRIGHT_SEED", "20261212" } };
-        RunResult result = RunPixwright(QStringList { "-i", input, "-o", out } + options, run);
+        run.environment = {{"PIXWRIGHT_JOBS", QString::number(jobs)}, {"PIXWRIGHT_SEED", "20261212"}};
+        RunResult result = RunPixwright(QStringList{"-i", input, "-o", out} + options, run);
         // The output folder is part of the printed paths; make the two runs comparable.
         result.out.replace(out.toUtf8(), "<out>/");
         (jobs == 1 ? c.one : c.four) = result;
@@ -80,8 +80,8 @@ TEST(ParallelRun, SameOutputAndLinesWithOneOrFourWorkers)
 {
     const TempFolder temp;
     const QString in = MixedFolder(temp, false);
-    const QStringList options = { "-c", "png", "-d", "--raw-load-as=8", "--raw-header-size=1048576",
-        "--filename-mask=%n%_%rnd%_%width%x%height%_%filename%.%ext%" };
+    const QStringList options = {"-c", "png", "-d", "--raw-load-as=8", "--raw-header-size=1048576",
+        "--filename-mask=%n%_%rnd%_%width%x%height%_%filename%.%ext%"};
     const Comparison c = RunBoth(temp, in, options);
     ASSERT_FALSE(c.one.crashed);
     ASSERT_FALSE(c.four.crashed);
@@ -100,9 +100,9 @@ TEST(ParallelRun, NumbersInTheWatermarkAreTheSequentialOnes)
     // ahead with guessed numbers and must draw again where an earlier file failed.
     const TempFolder temp;
     const QString in = MixedFolder(temp, false);
-    const QStringList options = { "-c", "bmp", "--raw-load-as=8", "--raw-header-size=1048576",
+    const QStringList options = {"-c", "bmp", "--raw-load-as=8", "--raw-header-size=1048576",
         "--filename-mask=%n%-%filename%.%ext%", "--wm-text=No %n% of %rnd%", "--wm-font-size=8",
-        "--wm-text-position=topleft", "--wm-text-x-offset=0", "--wm-text-y-offset=0" };
+        "--wm-text-position=topleft", "--wm-text-x-offset=0", "--wm-text-y-offset=0"};
     const Comparison c = RunBoth(temp, in, options);
     ASSERT_FALSE(c.four.crashed);
     EXPECT_EQ(c.one.out, c.four.out);
@@ -114,7 +114,7 @@ TEST(ParallelRun, SaveFailuresAndARealRawKeepTheOrder)
 {
     const TempFolder temp;
     const QString in = MixedFolder(temp, true);
-    const QStringList options = { "-c", "jpg", "-d", "--no-subfolders" };
+    const QStringList options = {"-c", "jpg", "-d", "--no-subfolders"};
     // With the default settings every file converts (the bare-pixel fallback reads the
     // noise); a folder in the way of one name makes that save fail in both runs.
     const Comparison c = RunBoth(temp, in, options, [](const QString& out) { QDir(out).mkpath("f03.jpg"); });
@@ -156,7 +156,7 @@ TEST(ParallelRun, HostileFilesConvertTheGoodOnesAlike)
             temp.write(name, MakeJpeg(32 + i, 24 + i));
         }
     }
-    const Comparison c = RunBoth(temp, in, { "-c", "png", "-d", "--filename-mask=%n%_%filename%.%ext%" });
+    const Comparison c = RunBoth(temp, in, {"-c", "png", "-d", "--filename-mask=%n%_%filename%.%ext%"});
     ASSERT_FALSE(c.one.crashed);
     ASSERT_FALSE(c.four.crashed);
     EXPECT_EQ(c.one.out, c.four.out);

@@ -8,50 +8,28 @@
 #include "core/settings_fields.h"
 #include "engine/bitmap.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_images.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cstdio>
 #include <cstdlib>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
-#include <thread>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
-
-// A JPEG of width x height pixels, the left half red and the right half blue.
-QByteArray MakeJpeg(int width, int height)
-{
-    const Bitmap image(FreeImage_Allocate(width, height, 24));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            RGBQUAD colour = {BYTE(x < width / 2 ? 0 : 255), 0, BYTE(x < width / 2 ? 255 : 0), 0};
-            FreeImage_SetPixelColor(image.get(), unsigned(x), unsigned(y), &colour);
-        }
-    }
-    const MemoryStream memory(FreeImage_OpenMemory());
-    FreeImage_SaveToMemory(FIF_JPEG, image.get(), memory.get(), JPEG_QUALITYSUPERB);
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory.get(), &data, &size);
-    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
-}
 
 // Random bytes. With the fixture's bare-pixel settings (8-bit, a header longer than
 // any of these files) no reader makes a picture of them; JPEGs still load.
 QByteArray Unreadable()
 {
-    QRandomGenerator random(99);
-    QByteArray bytes(3000, '\0');
-    for (char& byte : bytes)
-        byte = char(random.bounded(256));
-    return bytes;
+    return Noise(3000, 99);
 }
 
 struct Size
