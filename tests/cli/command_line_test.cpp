@@ -9,7 +9,6 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -249,9 +248,10 @@ TEST(CommandLine, SecondCopyEndsSilentlyWithStatusThree)
     RunOptions options;
     options.runtimeFolder = runtime.path().chopped(1);
     QProcess holder;
-    holder.start("flock", {"-o", runtime.file("Tarnwick Pixelwright 1.6.lock"), "sleep", "30"});
+    // The holder says so once it has the lock, then keeps it.
+    holder.start("flock", {"-o", runtime.file("Tarnwick Pixelwright 1.6.lock"), "-c", "echo locked; exec sleep 30"});
     ASSERT_TRUE(holder.waitForStarted());
-    QThread::msleep(300);
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
     const RunResult run = RunPixwright({"-v"}, options);
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.out.isEmpty());

@@ -87,7 +87,7 @@ TEST(ParallelRun, SameOutputAndLinesWithOneOrFourWorkers)
     ASSERT_FALSE(c.four.crashed);
     EXPECT_EQ(c.one.exitCode, 1); // the unreadable files were started but not converted
     EXPECT_EQ(c.four.exitCode, 1);
-    EXPECT_EQ(c.one.out, c.four.out);
+    EXPECT_EQ(c.one.out, c.four.out) << c.one.err.toStdString() << c.four.err.toStdString();
     EXPECT_EQ(c.treeOne, c.treeFour);
     EXPECT_EQ(c.treeOne.size(), 9u);
     EXPECT_TRUE(c.one.out.contains("Files converted: 9 of 14"));
@@ -105,7 +105,7 @@ TEST(ParallelRun, NumbersInTheWatermarkAreTheSequentialOnes)
         "--wm-text-position=topleft", "--wm-text-x-offset=0", "--wm-text-y-offset=0"};
     const Comparison c = RunBoth(temp, in, options);
     ASSERT_FALSE(c.four.crashed);
-    EXPECT_EQ(c.one.out, c.four.out);
+    EXPECT_EQ(c.one.out, c.four.out) << c.one.err.toStdString() << c.four.err.toStdString();
     EXPECT_EQ(c.treeOne, c.treeFour);
     EXPECT_EQ(c.treeOne.size(), 9u);
 }
@@ -119,7 +119,7 @@ TEST(ParallelRun, SaveFailuresAndARealRawKeepTheOrder)
     // noise); a folder in the way of one name makes that save fail in both runs.
     const Comparison c = RunBoth(temp, in, options, [](const QString& out) { QDir(out).mkpath("f03.jpg"); });
     ASSERT_FALSE(c.four.crashed);
-    EXPECT_EQ(c.one.out, c.four.out);
+    EXPECT_EQ(c.one.out, c.four.out) << c.one.err.toStdString() << c.four.err.toStdString();
     EXPECT_EQ(c.treeOne, c.treeFour);
     EXPECT_EQ(c.one.exitCode, 1);
     EXPECT_TRUE(c.one.out.contains("Files converted: 14 of 15")) << c.one.out.toStdString();
@@ -159,6 +159,6 @@ TEST(ParallelRun, HostileFilesConvertTheGoodOnesAlike)
     const Comparison c = RunBoth(temp, in, {"-c", "png", "-d", "--filename-mask=%n%_%filename%.%ext%"});
     ASSERT_FALSE(c.one.crashed);
     ASSERT_FALSE(c.four.crashed);
-    EXPECT_EQ(c.one.out, c.four.out);
+    EXPECT_EQ(c.one.out, c.four.out) << c.one.err.toStdString() << c.four.err.toStdString();
     EXPECT_EQ(c.treeOne, c.treeFour);
 }
