@@ -6,7 +6,10 @@
 #   BENCH_RUNS_A       runs of the full-decode benchmark (default 5)
 #   BENCH_RUNS_B       runs of the preview benchmark (default 20)
 #   BENCH_RUNS_C_PREVIEW, BENCH_RUNS_C_FULL   runs of the folder benchmarks (defaults 10 and 2)
-#   BENCH_COPIES, BENCH_COPIES_SMALL          folder sizes of the folder benchmark (defaults 40 and 10)
+#   BENCH_COPIES, BENCH_COPIES_SMALL          folder sizes of the folder benchmarks (defaults 40 and 10)
+#   BENCH_RUNS_D_PREVIEW, BENCH_RUNS_D_FULL   runs of the all-cores benchmark (defaults 10 and 2)
+#   BENCH_JOBS         workers of the all-cores runs (default: the number of cores, nproc)
+#   BENCH_RUNS_E       runs of the image-steps benchmark (default 10)
 #   BENCH_SUMMARY      a file that collects the summary rows of several scripts (set by run.sh)
 set -euo pipefail
 
@@ -52,7 +55,8 @@ bench_init()
     bench_require
     BENCH_WORK=$(mktemp -d "${TMPDIR:-/tmp}/pixwright-bench.XXXXXX")
     trap 'rm -rf "$BENCH_WORK"' EXIT
-    # One worker: a later change lets the program use several cores; these figures are for one.
+    # One worker (the program converts as many files at once as there are cores unless told
+    # otherwise); the all-cores benchmark sets PIXWRIGHT_JOBS on each of its commands.
     export PIXWRIGHT_JOBS=1
     # The program keeps one copy of a version running at a time, with its lock file in
     # XDG_RUNTIME_DIR: a private one keeps other runs on this machine out of the way.
@@ -62,9 +66,11 @@ bench_init()
     : >"$BENCH_ROWS"
 }
 
+# bench_notes [JOBS_NOTE]: the notes every benchmark prints first; JOBS_NOTE replaces the
+# line about PIXWRIGHT_JOBS for a benchmark that sets it itself.
 bench_notes()
 {
-    echo "note: PIXWRIGHT_JOBS=1 is set for every command: the figures are for one worker (a later change lets the program use several cores)."
+    echo "note: ${1:-PIXWRIGHT_JOBS=1 is set for every command: the figures are for one worker.}"
     echo "note: LibRaw (used by both dcraw_emu and the program) runs some steps with OpenMP threads; OMP_NUM_THREADS=${OMP_NUM_THREADS:-<not set>}."
     echo "note: program: $BENCH_PIXWRIGHT"
     echo "note: input:   $BENCH_INPUT"
@@ -85,6 +91,63 @@ bench_hyperfine()
     hyperfine --warmup "$warmup" --runs "$runs" --prepare "$prepare" --export-csv "$csv" "${args[@]}"
 }
 
+# bench_hyperfine_each CSV RUNS WARMUP NAME PREPARE CMD [NAME PREPARE CMD ...]
+# As bench_hyperfine, with a preparation command of each command's own (hyperfine runs
+# each PREPARE before each run of its CMD only), so that each command's last output stays.
+bench_hyperfine_each()
+{
+    local csv=$1 runs=$2 warmup=$3
+    shift 3
+    local args=()
+    while (($#)); do
+        args+=(--prepare "$2" --command-name "$1" "$3")
+        shift 3
+    done
+    hyperfine --warmup "$warmup" --runs "$runs" --export-csv "$csv" "${args[@]}"
+}
+
+# bench_folder DIR COUNT: makes DIR hold COUNT names of the input file: hard links where the
+# file system allows them (the page cache then holds the file once, as for a single-file
+# run), copies otherwise. Prints "hard links to" or "copies of".
+bench_folder()
+{
+    local dir=$1 count=$2 stem ext name i
+    stem=$(basename "${BENCH_INPUT%.*}")
+    ext=${BENCH_INPUT##*.}
+    mkdir -p "$dir"
+    for ((i = 1; i <= count; i++)); do
+        name=$(printf '%s/%s_%02d.%s' "$dir" "$stem" "$i" "$ext")
+        ln "$BENCH_INPUT" "$name" 2>/dev/null || cp "$BENCH_INPUT" "$name"
+    done
+    if [[ $(stat -c %i "$BENCH_INPUT") == $(stat -c %i "$(printf '%s/%s_%02d.%s' "$dir" "$stem" 1 "$ext")") ]]; then
+        echo "hard links to"
+    else
+        echo "copies of"
+    fi
+}
+
+# bench_rss_max FILE: the largest of the peak resident sizes (KiB) that GNU time appended to
+# FILE (-a -o FILE), one per run; lines that are not a number (a status line) are skipped.
+bench_rss_max()
+{
+    awk '/^[0-9]+$/ { n++; if ($1 > m) m = $1 } END { if (n) print m; else print "n/a" }' "$1"
+}
+
+# bench_cores_free: how many cores the benchmark gets at this moment: one process of fixed
+# busy work (about half a second) per core, all at once; their processor time over the wall
+# time. Work in other sessions limits it (the kernel shares the processors between sessions
+# before it shares them between the processes of one), so it bounds what any speed-up
+# measured now can show.
+bench_cores_free()
+{
+    local n
+    n=$(nproc)
+    /usr/bin/time -f '%e %U %S' -o "$BENCH_WORK/cores" \
+        sh -c "for i in \$(seq $n); do awk 'BEGIN { for (i = 0; i < 20000000; i++) s += i }' & done; wait" \
+        || bench_fail "the busy-work probe failed"
+    awk '{ printf "%.2f\n", ($1 > 0 ? ($2 + $3) / $1 : 0) }' "$BENCH_WORK/cores"
+}
+
 # bench_mean CSV NAME / bench_stddev CSV NAME: seconds
 bench_mean()
 {
@@ -94,6 +157,12 @@ bench_mean()
 bench_stddev()
 {
     awk -F, -v n="$2" 'NR > 1 && $1 == n { print $3 }' "$1"
+}
+
+# bench_median CSV NAME: the median run, seconds (not moved by one disturbed run)
+bench_median()
+{
+    awk -F, -v n="$2" 'NR > 1 && $1 == n { print $4 }' "$1"
 }
 
 # bench_min CSV NAME: the fastest run, seconds (the least disturbed by other work)
@@ -160,6 +229,36 @@ bench_check_same()
     fi
 }
 
+# bench_ppm JPEG PPM: the JPEG decoded at 1/8 scale to a binary PPM; prints "WIDTH HEADER_BYTES".
+bench_ppm()
+{
+    djpeg -scale 1/8 -pnm -outfile "$2" "$1" || bench_fail "djpeg cannot read $1"
+    # djpeg writes a header of three lines: P6, the size, the maximum.
+    echo "$(sed -n 2p "$2" | cut -d' ' -f1) $(head -n 3 "$2" | wc -c)"
+}
+
+# bench_pixel JPEG X Y: "R G B" of a pixel of the JPEG decoded at 1/8 scale.
+bench_pixel()
+{
+    local ppm=$BENCH_WORK/pixel.ppm w h
+    read -r w h < <(bench_ppm "$1" "$ppm")
+    od -An -tu1 -v -j $((h + ($3 * w + $2) * 3)) -N 3 "$ppm" | awk '{ print $1, $2, $3 }'
+}
+
+# bench_region_diff JPEG_A JPEG_B X0 Y0 X1 Y1: the mean absolute difference (0-255) of the two
+# JPEGs, decoded at 1/8 scale, in the rectangle X0..X1, Y0..Y1 (inclusive, 1/8 scale).
+bench_region_diff()
+{
+    local a=$BENCH_WORK/a.ppm b=$BENCH_WORK/b.ppm w h
+    read -r w h < <(bench_ppm "$1" "$a")
+    bench_ppm "$2" "$b" >/dev/null
+    paste <(od -An -tu1 -v -w1 -j "$h" "$a") <(od -An -tu1 -v -w1 -j "$h" "$b") | awk -v w="$w" \
+        -v x0="$3" -v y0="$4" -v x1="$5" -v y1="$6" '
+        { i = NR - 1; p = int(i / 3); x = p % w; y = int(p / w)
+          if (x >= x0 && x <= x1 && y >= y0 && y <= y1) { d = $1 - $2; s += d < 0 ? -d : d; n++ } }
+        END { if (n) printf "%.1f\n", s / n; else print "n/a" }'
+}
+
 bench_fmt_time()
 {
     awk -v s="$1" 'BEGIN { if (s < 1) printf "%.1f ms", s * 1000; else printf "%.3f s", s }'
@@ -179,6 +278,12 @@ bench_ratio()
 bench_verdict()
 {
     awk -v r="$1" -v l="$2" 'BEGIN { print (r != "n/a" && r + 0 <= l + 0) ? "met" : "MISSED" }'
+}
+
+# bench_verdict_min RATIO LIMIT: met when RATIO >= LIMIT (a speed-up)
+bench_verdict_min()
+{
+    awk -v r="$1" -v l="$2" 'BEGIN { print (r != "n/a" && r + 0 >= l + 0) ? "met" : "MISSED" }'
 }
 
 # bench_row BENCHMARK PIXWRIGHT REFERENCE RATIO TARGET RESULT

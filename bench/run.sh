@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Runs every whole-process benchmark and prints one summary table.
+# Runs every whole-process benchmark (or the ones named) and prints one summary table.
 #   bash scripts/setup.sh --bench && bash scripts/build.sh && bash bench/run.sh
+#   bash bench/run.sh all_cores image_steps      only these (names of bench/*.sh)
 # The scripts report; they do not gate: a missed target still exits 0. A benchmark that
 # cannot run (a missing tool, a failing command) makes the exit status 1.
 # Settings: see bench/lib.sh (BENCH_PIXWRIGHT, BENCH_RUNS_*, BENCH_COPIES, ...).
 dir=$(cd "$(dirname "$0")" && pwd)
 source "$dir/lib.sh"
 bench_require
+
+scripts=("$@")
+((${#scripts[@]})) || scripts=(full_decode preview folder all_cores image_steps)
+for script in "${scripts[@]}"; do
+    [[ -f $dir/${script%.sh}.sh && ${script%.sh} != lib && ${script%.sh} != run ]] \
+        || bench_fail "no benchmark $script (full_decode, preview, folder, all_cores, image_steps)"
+done
 
 summary=$(mktemp "${TMPDIR:-/tmp}/pixwright-bench-summary.XXXXXX")
 trap 'rm -f "$summary"' EXIT
@@ -18,7 +26,8 @@ echo "versions: $(dpkg-query -W -f='${Package} ${Version}  ' hyperfine libraw-bi
 echo
 
 status=0
-for script in full_decode preview folder; do
+for script in "${scripts[@]}"; do
+    script=${script%.sh}
     if ! bash "$dir/$script.sh"; then
         echo "bench: $script.sh could not run to its end" >&2
         status=1
@@ -26,7 +35,7 @@ for script in full_decode preview folder; do
     echo
 done
 
-echo "== summary (ratio = the program's figure / the reference's; PIXWRIGHT_JOBS=1: one worker)"
+echo "== summary (ratio = the program's figure / the reference's, except the (d) speed-up rows: one worker's time / all cores' time; PIXWRIGHT_JOBS=1: one worker, except the (d) all-cores runs)"
 bench_table "$summary"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (other work on this machine makes the figures noisier)"
 exit $status
