@@ -1,7 +1,9 @@
 #include "engine/colour_steps.h"
 
+#include "tests/support/test_images.h"
 #include <cstring>
 #include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,16 +26,6 @@ Bitmap GreyPicture(int width, int height, BYTE level)
     for (int y = 0; y < height; ++y)
         std::memset(FreeImage_GetScanLine(image.get(), y), level, FreeImage_GetLine(image.get()));
     return image;
-}
-
-// Pixel bytes that differ from place to place.
-void FillPattern(FIBITMAP* image)
-{
-    for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
-        BYTE* line = FreeImage_GetScanLine(image, int(y));
-        for (unsigned i = 0; i < FreeImage_GetLine(image); ++i)
-            line[i] = BYTE(i * 37 + y * 101 + 11);
-    }
 }
 
 // A 48-bit picture whose channels climb across and down, as a high-dynamic-range load gives.

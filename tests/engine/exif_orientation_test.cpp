@@ -3,6 +3,7 @@
 #include "engine/bitmap.h"
 #include "engine/image_loading.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_images.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -99,19 +100,7 @@ std::vector<Entry> Upright(std::vector<Entry> entries, std::size_t index)
 // its APP1 segment when that is not empty.
 QByteArray StripedJpeg(int width, int height, const Block& exif = {})
 {
-    const Bitmap image(FreeImage_Allocate(width, height, 24));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            RGBQUAD colour = {BYTE(x < width / 2 ? 0 : 255), 0, BYTE(x < width / 2 ? 255 : 0), 0};
-            FreeImage_SetPixelColor(image.get(), unsigned(x), unsigned(y), &colour);
-        }
-    }
-    const MemoryStream memory(FreeImage_OpenMemory());
-    FreeImage_SaveToMemory(FIF_JPEG, image.get(), memory.get(), JPEG_QUALITYSUPERB);
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory.get(), &data, &size);
-    const QByteArray jpeg(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArray jpeg = MakeJpeg(width, height);
     if (exif.empty())
         return jpeg;
     const qsizetype length = qsizetype(exif.size()) + 2;

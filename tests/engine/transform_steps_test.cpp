@@ -2,8 +2,10 @@
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_folder.h"
 
+#include "tests/support/test_images.h"
 #include <QDir>
 #include <cstring>
+
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -64,16 +66,6 @@ bool SamePixels(FIBITMAP* a, FIBITMAP* b)
             return false;
     }
     return true;
-}
-
-// Pixel bytes that differ from place to place, so that a turned or flipped copy differs.
-void FillPattern(FIBITMAP* image)
-{
-    for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
-        BYTE* line = FreeImage_GetScanLine(image, int(y));
-        for (unsigned i = 0; i < FreeImage_GetLine(image); ++i)
-            line[i] = BYTE(i * 37 + y * 101 + 11);
-    }
 }
 
 TransformSettings ResizeTo(int width, int widthUnit, int height, int heightUnit, bool keepAspectRatio = false)

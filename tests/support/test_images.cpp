@@ -31,3 +31,12 @@ QByteArray Noise(qsizetype size, quint32 seed)
         byte = char(random.bounded(256));
     return bytes;
 }
+
+void FillPattern(FIBITMAP* image)
+{
+    for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
+        BYTE* line = FreeImage_GetScanLine(image, int(y));
+        for (unsigned i = 0; i < FreeImage_GetLine(image); ++i)
+            line[i] = BYTE(i * 37 + y * 101 + 11);
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <FreeImage.h>
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -9,3 +10,7 @@ QByteArray MakeJpeg(int width, int height);
 
 // `size` bytes of noise from a fixed seed: a file that no decoder understands.
 QByteArray Noise(qsizetype size, quint32 seed);
+
+// Fills every pixel byte with a value that differs from place to place, so that a
+// turned, flipped or shifted copy differs from the original.
+void FillPattern(FIBITMAP* image);
