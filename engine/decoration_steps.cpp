@@ -18,3 +18,17 @@ Bitmap ToRgb24(Bitmap image)
     const Bitmap standard(FreeImage_ConvertToStandardType(image.get(), TRUE));
     return standard ? Bitmap(FreeImage_ConvertTo24Bits(standard.get())) : Bitmap();
 }
+
+bool BlendOver(FIBITMAP* image, FIBITMAP* overlay, int64_t left, int64_t top)
+{
+    const int64_t w = FreeImage_GetWidth(overlay);
+    const int64_t h = FreeImage_GetHeight(overlay);
+    if (left < 0 || top < 0 || left + w > int64_t(FreeImage_GetWidth(image))
+        || top + h > int64_t(FreeImage_GetHeight(image)))
+        return false;
+    const Bitmap below(FreeImage_Copy(image, int(left), int(top), int(left + w), int(top + h)));
+    if (!below)
+        return false;
+    const Bitmap blended(FreeImage_Composite(overlay, FALSE, nullptr, below.get()));
+    return blended && FreeImage_Paste(image, blended.get(), int(left), int(top), 256);
+}

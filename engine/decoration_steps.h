@@ -13,6 +13,12 @@
 // colour is tone-mapped); no image when the library cannot convert it.
 Bitmap ToRgb24(Bitmap image);
 
+// Blends `overlay` over the part of `image` whose top-left corner is (left, top), as
+// compositing a canvas of the picture's size holding only the overlay would: pixels
+// outside the overlay stay as they are. False, with the picture unchanged, when the
+// overlay would reach outside the picture or the library fails.
+bool BlendOver(FIBITMAP* image, FIBITMAP* overlay, int64_t left, int64_t top);
+
 // The solid frame around a picture of (width, height): four borders with mitred corners,
 // laid over the picture's edges at the frame's opacity. The picture comes back at 24 bits,
 // unframed when the frame is off or its drawing surface cannot be had.

@@ -263,7 +263,12 @@ int GreyOf(int red, int green, int blue)
 
 Bitmap DrawFrameOverlay(const FramePaint& frame)
 {
-    QImage surface = NewSurface(frame.width, frame.height);
+    return DrawFrameOverlay(frame, {0, 0, frame.width, frame.height});
+}
+
+Bitmap DrawFrameOverlay(const FramePaint& frame, const PixelArea& area)
+{
+    QImage surface = NewSurface(area.width, area.height);
     if (surface.isNull())
         return {};
     {
@@ -271,6 +276,7 @@ Bitmap DrawFrameOverlay(const FramePaint& frame)
         if (painter.begin(&surface)) {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
+            painter.translate(-double(area.left), -double(area.top));
             for (const FrameShape& shape : kFrameShapes) {
                 QPolygonF polygon;
                 for (const Corner& corner : shape.corners)

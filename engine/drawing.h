@@ -40,9 +40,22 @@ struct FramePaint
     int opacity = 255;
 };
 
+// A rectangle of pixels: its top-left corner and its size.
+struct PixelArea
+{
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+};
+
 // The frame on a transparent picture of the frame's size, as a 32-bit bitmap; empty
 // when the surface cannot be had.
 Bitmap DrawFrameOverlay(const FramePaint& frame);
+
+// The part `area` of that picture, drawn alone: the same pixels, without a surface of
+// the whole size.
+Bitmap DrawFrameOverlay(const FramePaint& frame, const PixelArea& area);
 
 // A font by family, pixel size and style. `resolvedFamily` is the installed family that
 // stands in for `family` when no font has that name ("Liberation Sans" for "Arial").

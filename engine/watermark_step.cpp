@@ -120,26 +120,12 @@ Bitmap TextOverlay(const WatermarkSettings& watermark, const NamingValues& namin
     return DrawTextOverlay(paint);
 }
 
-// Blends `overlay` over `image` with its top-left corner at `at`, as compositing a canvas
-// of the picture's size that holds only the overlay would: the pixels outside the overlay
-// stay as they are. A place that reaches outside the picture is refused, as the library
-// refuses to paste there, and leaves the picture without visible watermark.
+// Blends `overlay` over `image` with its top-left corner at `at`. A place that reaches
+// outside the picture is refused, as the library refuses to paste there, and leaves the
+// picture without visible watermark.
 void BlendAt(FIBITMAP* image, FIBITMAP* overlay, WatermarkPoint at)
 {
-    const int64_t w = FreeImage_GetWidth(overlay);
-    const int64_t h = FreeImage_GetHeight(overlay);
-    if (at.x < 0 || at.y < 0 || at.x + w > static_cast<int64_t>(FreeImage_GetWidth(image))
-        || at.y + h > static_cast<int64_t>(FreeImage_GetHeight(image)))
-        return;
-    const int left = static_cast<int>(at.x);
-    const int top = static_cast<int>(at.y);
-    const Bitmap below(
-        FreeImage_Copy(image, left, top, left + static_cast<int>(w), top + static_cast<int>(h)));
-    if (!below)
-        return;
-    const Bitmap blended(FreeImage_Composite(overlay, FALSE, nullptr, below.get()));
-    if (blended)
-        FreeImage_Paste(image, blended.get(), left, top, 256);
+    BlendOver(image, overlay, at.x, at.y);
 }
 
 } // namespace

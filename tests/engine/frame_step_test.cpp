@@ -1,6 +1,9 @@
 #include "engine/decoration_steps.h"
+#include "engine/drawing.h"
+#include "tests/support/test_images.h"
 
 #include <climits>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -226,3 +229,65 @@ TEST(FrameStep, NegativeBordersDrawNothingInside)
 }
 
 } // namespace
+
+TEST(FrameStep, BandsGiveThePixelsOfOneWholeOverlay)
+{
+    // The step blends the four border bands one by one; the result must be the pixels
+    // that blending one overlay of the picture's size gives.
+    struct Case
+    {
+        int left, right, top, bottom, opacity;
+    };
+    const Case cases[] = {
+        {10, 10, 10, 10, 255},
+        {7, 0, 13, 3, 128},
+        {0, 0, 0, 9, 200},
+        {40, 45, 5, 5, 255},
+        {3, 11, 30, 35, 90},
+        {-5, 12, 8, -3, 255},
+        {1, 1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.left << " " << c.right << " " << c.top << " " << c.bottom);
+        Bitmap picture = MakeSolid(61, 47, {20, 140, 230});
+        FillPattern(picture.get());
+        FrameSettings frame;
+        frame.doFrame = 1;
+        frame.solidLeft = c.left;
+        frame.solidRight = c.right;
+        frame.solidTop = c.top;
+        frame.solidBottom = c.bottom;
+        frame.solidLeftColor = "FF0000";
+        frame.solidRightColor = "00FF00";
+        frame.solidTopColor = "0000FF";
+        frame.solidBottomColor = "FFFF00";
+        frame.solidOpacity = c.opacity;
+
+        FramePaint paint;
+        paint.width = 61;
+        paint.height = 47;
+        paint.left = c.left;
+        paint.right = c.right;
+        paint.top = c.top;
+        paint.bottom = c.bottom;
+        paint.leftColour = 0xFF0000;
+        paint.rightColour = 0x00FF00;
+        paint.topColour = 0x0000FF;
+        paint.bottomColour = 0xFFFF00;
+        paint.opacity = c.opacity;
+        const Bitmap overlay = DrawFrameOverlay(paint);
+        ASSERT_TRUE(overlay);
+        const Bitmap expected(FreeImage_Composite(overlay.get(), FALSE, nullptr, picture.get()));
+        ASSERT_TRUE(expected);
+
+        const Bitmap framed = FrameStep(std::move(picture), 61, 47, frame);
+        ASSERT_TRUE(framed);
+        ASSERT_EQ(FreeImage_GetBPP(framed.get()), 24u);
+        for (int y = 0; y < 47; ++y) {
+            ASSERT_EQ(std::memcmp(FreeImage_GetScanLine(framed.get(), y),
+                          FreeImage_GetScanLine(expected.get(), y), FreeImage_GetLine(expected.get())),
+                0)
+                << "row " << y;
+        }
+    }
+}
