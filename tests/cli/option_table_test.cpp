@@ -1,6 +1,7 @@
 #include "cli/option_table.h"
 #include "cli/value_words.h"
 #include "core/settings_fields.h"
+#include "tests/support/setting_text.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -19,17 +20,7 @@ QString FieldText(Settings& settings, std::string_view section, std::string_view
     const std::optional<SettingRef> field = SettingFieldRef(settings, section, key);
     if (!field)
         return QStringLiteral("?");
-    return std::visit(
-        [](auto* target) -> QString {
-            using T = std::remove_pointer_t<decltype(target)>;
-            if constexpr (std::is_same_v<T, QString>)
-                return *target;
-            else if constexpr (std::is_same_v<T, float>)
-                return QString::number(double(*target));
-            else
-                return QString::number(int(*target));
-        },
-        *field);
+    return SettingText(*field);
 }
 
 Settings ConsoleDefaults()

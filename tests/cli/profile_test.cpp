@@ -1,5 +1,6 @@
 #include "cli/profile.h"
 #include "core/settings_fields.h"
+#include "tests/support/setting_text.h"
 #include "tests/support/temp_folder.h"
 
 #include <QStringList>
@@ -19,17 +20,7 @@ QString WriteProfile(const TempFolder& folder, const QString& name, const QStrin
 
 QString FieldText(Settings& settings, const SettingField& row)
 {
-    return std::visit(
-        [](auto* target) -> QString {
-            using T = std::remove_pointer_t<decltype(target)>;
-            if constexpr (std::is_same_v<T, QString>)
-                return *target;
-            else if constexpr (std::is_same_v<T, float>)
-                return QString::number(double(*target));
-            else
-                return QString::number(int(*target));
-        },
-        row.field(settings));
+    return SettingText(row.field(settings));
 }
 
 // "Section/Key" of every field in which the two records differ.
