@@ -11,6 +11,7 @@
 #include "core/platform_paths.h"
 #include "core/product.h"
 #include "core/settings_fields.h"
+#include "core/text_trim.h"
 #include "core/vendor.h"
 #include "settings/language.h"
 
@@ -91,18 +92,6 @@ void PrintBanner()
     PrintLine(QStringLiteral(" "));
 }
 
-// Removes every leading and trailing double-quote character.
-QString StripQuotes(QString value)
-{
-    qsizetype start = 0;
-    while (start < value.size() && value[start] == u'"')
-        ++start;
-    qsizetype end = value.size();
-    while (end > start && value[end - 1] == u'"')
-        --end;
-    return value.mid(start, end - start);
-}
-
 // The parameter loop's state: the position, the run flags and the first error.
 class ParameterReader
 {
@@ -164,7 +153,7 @@ QString ParameterReader::joinValue(QString value)
                 break;
         }
     }
-    return StripQuotes(value);
+    return TrimChars(value, u"\"").toString();
 }
 
 ParsedParameters ParameterReader::readAll(ConversionJob& job, Settings& settings)
@@ -186,7 +175,7 @@ ParsedParameters ParameterReader::readAll(ConversionJob& job, Settings& settings
         } else if (name == u"-C" || name == u"--CONVERSION") {
             if (!fetchMainValue(name, value))
                 break;
-            job.outputExtension = StripQuotes(value);
+            job.outputExtension = TrimChars(value, u"\"").toString();
         } else if (const OptionRow* row = FindOption(name, OptionSource::CommandLine)) {
             if (row->kind != ValueKind::Switch) {
                 if (!fetchLongValue(value))

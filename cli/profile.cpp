@@ -1,6 +1,7 @@
 #include "cli/profile.h"
 
 #include "cli/option_table.h"
+#include "core/text_trim.h"
 #include "settings/ini_store.h"
 
 #include <QStringView>
@@ -9,24 +10,6 @@ namespace {
 
 // The one text option whose profile value loses its surrounding double quotes.
 constexpr QLatin1StringView kUnquotedTextOption("--FILENAME-MASK");
-
-QStringView TrimBlanks(QStringView text)
-{
-    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
-        text = text.sliced(1);
-    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
-        text.chop(1);
-    return text;
-}
-
-QStringView TrimQuotes(QStringView text)
-{
-    while (!text.isEmpty() && text.front() == u'"')
-        text = text.sliced(1);
-    while (!text.isEmpty() && text.back() == u'"')
-        text.chop(1);
-    return text;
-}
 
 } // namespace
 
@@ -46,9 +29,9 @@ bool LoadProfile(const QString& path, Settings& settings)
             if (!row)
                 continue;
             const QString rawValue = profile.keyValue();
-            QStringView value = TrimBlanks(rawValue);
+            QStringView value = TrimChars(rawValue, u" \t");
             if (name == kUnquotedTextOption)
-                value = TrimQuotes(value);
+                value = TrimChars(value, u"\"");
             // A switch key turns its setting on whatever its value says, and an
             // empty value is read like any other.
             ApplyOption(*row, value.toString(), settings);

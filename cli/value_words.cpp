@@ -1,5 +1,7 @@
 #include "cli/value_words.h"
 
+#include "core/text_trim.h"
+
 #include <span>
 #include <string_view>
 
@@ -245,21 +247,12 @@ std::span<const ValueWord> TableOf(int table)
     return kValueWordTables[table];
 }
 
-// Blanks only: tabs and other white space are part of the word and so match nothing.
-QStringView TrimBlanks(QStringView text)
-{
-    while (!text.isEmpty() && text.front() == u' ')
-        text = text.sliced(1);
-    while (!text.isEmpty() && text.back() == u' ')
-        text.chop(1);
-    return text;
-}
-
 } // namespace
 
 int LookupValueWord(int table, const QString& text)
 {
-    const QString word = TrimBlanks(text).toString().toUpper();
+    // Blanks only: tabs and other white space are part of the word and so match nothing.
+    const QString word = TrimChars(text, u" ").toString().toUpper();
     for (const ValueWord& row : TableOf(table)) {
         if (QLatin1StringView(row.word.data(), qsizetype(row.word.size())) == word)
             return row.value;

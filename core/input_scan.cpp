@@ -4,6 +4,7 @@
 #include "core/format_registry.h"
 #include "core/input_list.h"
 #include "core/job_progress.h"
+#include "core/text_trim.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,14 +153,7 @@ void ListFileThread()
             }
             while (bytes.endsWith('\n') || bytes.endsWith('\r'))
                 bytes.chop(1);
-            QString line = QString::fromUtf8(bytes);
-            qsizetype start = 0;
-            while (start < line.size() && line[start] == u' ')
-                ++start;
-            qsizetype end = line.size();
-            while (end > start && line[end - 1] == u' ')
-                --end;
-            line = line.mid(start, end - start);
+            const QString line = TrimChars(QString::fromUtf8(bytes), u" ").toString();
             if (line.isEmpty())
                 continue;
             const QFileInfo info(line);
