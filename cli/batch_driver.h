@@ -1,5 +1,20 @@
 #pragma once
 
-// The console's conversion run: tests the paths and settings, fills the input
-// list, runs the worker, prints the outcome. Returns the process exit status.
-int RunConsoleBatch(bool quiet);
+#include "engine/run_checks.h"
+
+// A console run as the command line asks for it.
+struct ConsoleBatch
+{
+    bool quiet = false;
+    ConsoleRunPaths paths;
+    int workers = 1; // files converted at once
+};
+
+// The console's conversion run with the process-wide settings and job: checks the paths
+// and settings (printing the debug report), fills the input list, converts and prints the
+// outcome. Returns the process exit status.
+int RunConsoleBatch(const ConsoleBatch& batch);
+
+// The files converted at once: PIXWRIGHT_JOBS when it holds a positive number, else one
+// per core.
+int WorkerCountFromEnvironment();

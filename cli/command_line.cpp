@@ -10,6 +10,8 @@
 #include "core/input_list.h"
 #include "core/platform_paths.h"
 #include "core/product.h"
+#include "core/random_draws.h"
+#include "core/settings.h"
 #include "core/settings_fields.h"
 #include "core/text_trim.h"
 #include "core/vendor.h"
@@ -104,6 +106,7 @@ public:
 
     bool quiet = false;
     bool pauseAtExit = false;
+    QString input;
     QString errorText;
 
 private:
@@ -167,7 +170,7 @@ ParsedParameters ParameterReader::readAll(ConversionJob& job, Settings& settings
             if (!fetchMainValue(name, value))
                 break;
             job.consoleRun = true;
-            BaseFolder() = joinValue(value);
+            input = joinValue(value);
         } else if (name == u"-O" || name == u"--OUTPUT") {
             if (!fetchMainValue(name, value))
                 break;
@@ -192,14 +195,14 @@ ParsedParameters ParameterReader::readAll(ConversionJob& job, Settings& settings
                 break;
             }
         } else if (name == u"-D" || name == u"--DEBUG") {
-            job.modeTag = QStringLiteral("DEBUG");
+            job.mode = RunMode::Debug;
         } else if (name == u"-Q" || name == u"--QUIET") {
             quiet = true;
         } else if (name == u"-P" || name == u"--PAUSE") {
             pauseAtExit = true;
         }
     }
-    return {quiet, pauseAtExit, errorText};
+    return {quiet, pauseAtExit, input, errorText};
 }
 
 } // namespace
@@ -237,6 +240,14 @@ ParsedParameters ReadParameters(const QStringList& params, ConversionJob& job, S
     return ParameterReader(params).readAll(job, settings);
 }
 
+void SeedFromEnvironment()
+{
+    bool ok = false;
+    const qulonglong seed = qEnvironmentVariable("PIXWRIGHT_SEED").trimmed().toULongLong(&ok);
+    if (ok)
+        SeedRandomDraws(uint64_t(seed));
+}
+
 CommandLineResult RunCommandLine(const QStringList& params)
 {
     CommandLineResult result;
@@ -246,9 +257,8 @@ CommandLineResult RunCommandLine(const QStringList& params)
     }
 
     FillFormatRegistry();
+    SeedFromEnvironment();
     ResetSession();
-    Settings& settings = AppSettings();
-    ResetSettings(settings, true);
     LoadLanguage();
 
     const QString first = OptionName(params, 0);
@@ -256,7 +266,7 @@ CommandLineResult RunCommandLine(const QStringList& params)
         result.sideMode = first;
         result.sideArgument = OptionValue(params, 1);
         if (first == u"-T")
-            AppJob().modeTag = QStringLiteral("T");
+            AppJob().mode = RunMode::Screenshot;
         return result;
     }
     if (first == u"-V" || first == u"--VERSION") {
@@ -272,7 +282,11 @@ CommandLineResult RunCommandLine(const QStringList& params)
         return result;
     }
 
-    ConversionJob& job = AppJob();
+    // The options are read into copies: a command line that ends up starting the window
+    // leaves the process-wide records as they were.
+    Settings settings = AppSettings();
+    ResetSettings(settings, true);
+    ConversionJob job = AppJob();
     const ParsedParameters reader = ReadParameters(params, job, settings);
 
     if (!reader.errorText.isEmpty()) {
@@ -288,10 +302,16 @@ CommandLineResult RunCommandLine(const QStringList& params)
         return result;
     }
 
+    AppSettings() = settings;
+    AppJob() = job;
     SetConsoleTitle(ProductTitle());
     if (!reader.quiet)
         PrintBanner();
-    result.exitCode = RunConsoleBatch(reader.quiet);
+    ConsoleBatch batch;
+    batch.quiet = reader.quiet;
+    batch.paths = {reader.input, job.outputFolder, job.outputExtension, job.programFolder};
+    batch.workers = WorkerCountFromEnvironment();
+    result.exitCode = RunConsoleBatch(batch);
     if (reader.pauseAtExit) {
         PrintLine(QStringLiteral("Press any key to exit."));
         WaitForKey();

@@ -27,15 +27,17 @@ struct ParsedParameters
 {
     bool quiet = false;
     bool pauseAtExit = false;
+    QString input; // the value of -i
     QString errorText; // "Incorrect number of parameters" or "Invalid profile file"
 };
 
-// The parameter loop: reads the main options into `job` and BaseFolder(), the
-// setting options and profiles into `settings`, and the run flags; stops at the
+// The parameter loop: reads -o, -c and -d into `job`, the setting options and
+// profiles into `settings`, and -i and the run flags into the result; stops at the
 // first error.
 ParsedParameters ReadParameters(const QStringList& params, ConversionJob& job, Settings& settings);
 
 // Decides between the window and a console run and performs a console run:
-// help, version, parsing, errors, the banner and the batch. `params` excludes the
+// help, version, parsing, errors, the banner and the batch. The options are applied
+// to the process-wide settings and job only for a console run. `params` excludes the
 // program name.
 CommandLineResult RunCommandLine(const QStringList& params);

@@ -30,10 +30,10 @@ void AdvanceRandomNumber(ConversionJob& job)
 void ResetSession()
 {
     ConversionJob& job = AppJob();
-    const QString modeTag = job.modeTag;
+    const RunMode mode = job.mode;
     const uint64_t randomPosition = job.randomPosition;
     job = ConversionJob{};
-    job.modeTag = modeTag;
+    job.mode = mode;
     // A fresh draw that no earlier session of this process used.
     job.randomPosition = randomPosition;
     AdvanceRandomNumber(job);

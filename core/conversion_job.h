@@ -4,9 +4,18 @@
 #include <cstdint>
 #include <functional>
 
-// The state of a conversion run, shared by the console, the window and the worker.
-// The starter writes the run's fields before the worker starts; the worker writes
-// the per-file fields.
+// How a run reports: plainly, with the console's debug report, or in the window's
+// screenshot mode.
+enum class RunMode
+{
+    Normal,
+    Debug,
+    Screenshot,
+};
+
+// The state of a conversion run, shared by the console, the window and the run.
+// The starter writes the run's fields before the run starts; the run gives each file
+// a copy with its per-file fields.
 struct ConversionJob
 {
     QString outputFolder; // ending in "/", existing
@@ -16,15 +25,14 @@ struct ConversionJob
     bool autoBpp = false;
     int32_t saveFlags = 0;
     bool consoleRun = false; // the run belongs to a console invocation
-    QString modeTag; // "DEBUG" for console debug output, "T" in screenshot mode
+    RunMode mode = RunMode::Normal;
+    QString inputFamily; // the input family whose settings the run reports
     QString inputPath;
     QString inputRelativeFolder;
-    QString inputFamily;
     int32_t sourceBpp = 0;
     int32_t finalWidth = 0;
     int32_t finalHeight = 0;
     QString outputPath;
-    QString tempPath;
     QString programFolder; // ending in "/"
     int32_t randomNumber = 1; // 1..99999, the token %rnd%
     uint64_t randomPosition = 0; // the draw behind randomNumber (RandomDraw)
@@ -39,7 +47,7 @@ void AdvanceRandomNumber(ConversionJob& job);
 
 // Resets the job: empties its paths, the input list and the base folder, zeroes
 // the numbers of the format, draws a new random number, restarts the sequence at 1,
-// rebuilds the accepted input extensions and sets the program folder. The mode tag
+// rebuilds the accepted input extensions and sets the program folder. The mode
 // keeps its value. Main thread only, never while a background thread runs.
 void ResetSession();
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -29,47 +30,63 @@ QString ExtensionOf(const QString& path)
     return dot > slash ? path.mid(dot + 1) : QString();
 }
 
-QStringList FolderEntries(const QString& folder)
+// The entries of a folder; no value when the folder cannot be listed.
+std::optional<QStringList> FolderEntries(const QString& folder)
 {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QDir dir(folder);
+    if (!dir.isReadable())
+        return std::nullopt;
+    return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
+
+// Walks one folder, depth first. With a progress block, the walk passes its gate before
+// each entry, ends when the run is stopped and notes a folder it cannot list.
+int WalkFolder(const QString& folder, JobProgress* progress);
 
 // A directory entry is walked, anything else offered to the list; returns the
 // number of files added. Directory links are not followed.
-int HandleEntry(const QString& folder, const QString& name)
+int HandleEntry(const QString& folder, const QString& name, JobProgress* progress)
 {
     const QString path = folder + name;
     const QFileInfo info(path);
     if (info.isDir()) {
         if (info.isSymLink())
             return 0;
-        return ScanFolderTree(name.endsWith(u'/') ? path : path + u'/');
+        return WalkFolder(name.endsWith(u'/') ? path : path + u'/', progress);
     }
     return AddInputFile(path) ? 1 : 0;
 }
 
-void AddToResult(int total)
+int WalkFolder(const QString& folder, JobProgress* progress)
 {
-    JobProgress& progress = AppProgress();
+    const std::optional<QStringList> names = FolderEntries(folder);
+    if (!names) {
+        if (progress)
+            progress->noteUnreadable(folder);
+        return 0;
+    }
+    int count = 0;
+    for (const QString& name : *names) {
+        if (progress && !progress->gate.pass(progress->running))
+            break;
+        count += HandleEntry(folder, name, progress);
+    }
+    return count;
+}
+
+void AddToResult(JobProgress& progress, int total)
+{
     const std::lock_guard lock(progress.progressMutex);
     progress.resultCount += total;
 }
 
-void PublishProcessed(int processed)
+void PublishProcessed(JobProgress& progress, int processed)
 {
-    JobProgress& progress = AppProgress();
     const std::lock_guard lock(progress.progressMutex);
     progress.processed = processed;
 }
 
 } // namespace
-
-JobProgress& AppProgress()
-{
-    static JobProgress progress;
-    return progress;
-}
 
 int64_t FileSize(const QString& path)
 {
@@ -116,35 +133,37 @@ void SetInputAddedHook(std::function<void(const QString&)> hook)
 
 int ScanFolderTree(const QString& folder)
 {
-    int count = 0;
-    for (const QString& name : FolderEntries(folder))
-        count += HandleEntry(folder, name);
-    return count;
+    return WalkFolder(folder, nullptr);
 }
 
-void FolderScanThread()
+void FolderScanThread(JobProgress& progress)
 {
     const QString folder = BaseFolder();
+    const std::optional<QStringList> names = FolderEntries(folder);
+    if (!names)
+        progress.noteUnreadable(folder);
     int entries = 0;
     int total = 0;
-    for (const QString& name : FolderEntries(folder)) {
-        if (!AppProgress().running)
+    for (const QString& name : names.value_or(QStringList())) {
+        if (!progress.gate.pass(progress.running))
             break;
-        PublishProcessed(++entries);
-        total += HandleEntry(folder, name);
+        PublishProcessed(progress, ++entries);
+        total += HandleEntry(folder, name, &progress);
     }
-    AddToResult(total);
+    AddToResult(progress, total);
 }
 
-void ListFileThread()
+void ListFileThread(JobProgress& progress)
 {
     int lines = 0;
     int total = 0;
     QFile file(ListFilePath());
-    if (file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly)) {
+        progress.noteUnreadable(ListFilePath());
+    } else {
         if (file.peek(3) == QByteArray("\xEF\xBB\xBF", 3))
             file.skip(3);
-        while (AppProgress().running && !file.atEnd()) {
+        while (progress.gate.pass(progress.running) && !file.atEnd()) {
             QByteArray bytes = file.readLine(kMaxListLine);
             if (bytes.size() >= kMaxListLine - 1 && !bytes.endsWith('\n')) {
                 // An over-long line: skip the rest of it.
@@ -159,12 +178,12 @@ void ListFileThread()
             const QFileInfo info(line);
             if (!info.exists())
                 continue;
-            PublishProcessed(++lines);
+            PublishProcessed(progress, ++lines);
             if (info.isDir())
-                total += ScanFolderTree(line.endsWith(u'/') ? line : line + u'/');
+                total += WalkFolder(line.endsWith(u'/') ? line : line + u'/', &progress);
             else
                 total += AddInputFile(line) ? 1 : 0;
         }
     }
-    AddToResult(total);
+    AddToResult(progress, total);
 }

@@ -25,7 +25,11 @@ void SetInputAddedHook(std::function<void(const QString&)> hook);
 // how many were added. Directory links are not followed, so a walk always ends.
 int ScanFolderTree(const QString& folder);
 
-// Thread bodies reporting through AppProgress(): the first walks BaseFolder(), the
-// second reads the list file ListFilePath(). Both add their count to resultCount.
-void FolderScanThread();
-void ListFileThread();
+struct JobProgress;
+
+// Thread bodies reporting through `progress`: the first walks BaseFolder(), the second
+// reads the list file ListFilePath(). Both add their count to resultCount, pass the
+// progress block's pause gate before each entry or line (and stop there when asked), and
+// note a folder or list file that cannot be read.
+void FolderScanThread(JobProgress& progress);
+void ListFileThread(JobProgress& progress);

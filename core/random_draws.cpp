@@ -1,6 +1,7 @@
 #include "core/random_draws.h"
 
-#include <QString>
+#include <mutex>
+#include <optional>
 #include <random>
 
 namespace {
@@ -13,20 +14,26 @@ uint64_t SplitMix64(uint64_t x)
     return x ^ (x >> 31);
 }
 
+std::mutex g_seedLock;
+std::optional<uint64_t> g_seed;
+
 uint64_t Seed()
 {
-    static const uint64_t seed = [] {
-        bool ok = false;
-        const qulonglong fixed = qEnvironmentVariable("PIXWRIGHT_SEED").trimmed().toULongLong(&ok);
-        if (ok)
-            return uint64_t(fixed);
+    const std::lock_guard lock(g_seedLock);
+    if (!g_seed) {
         std::random_device device;
-        return uint64_t(device()) << 32 | device();
-    }();
-    return seed;
+        g_seed = uint64_t(device()) << 32 | device();
+    }
+    return *g_seed;
 }
 
 } // namespace
+
+void SeedRandomDraws(uint64_t seed)
+{
+    const std::lock_guard lock(g_seedLock);
+    g_seed = seed;
+}
 
 int32_t RandomDraw(uint64_t position)
 {

@@ -1,12 +1,7 @@
 #include "engine/conversion_worker.h"
 
-#include "core/conversion_job.h"
-#include "core/format_registry.h"
-#include "core/input_list.h"
-#include "core/job_progress.h"
-#include "core/print_line.h"
 #include "core/random_draws.h"
-#include "core/settings.h"
+#include "engine/conversion_run.h"
 #include "engine/file_dates.h"
 #include "engine/pipeline.h"
 #include "engine/signatures.h"
@@ -38,27 +33,6 @@ void CreateSubfolders(const QString& outputFolder, const QString& relativeFolder
     }
 }
 
-QString FamilyOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot <= slash)
-        return {};
-    const InputExtensionEntry* entry = AppRegistry().inputExtension(path.mid(dot + 1).toLower());
-    return entry ? entry->family : QString();
-}
-
-// How many files are in work at once: PIXWRIGHT_JOBS when it holds a positive number,
-// else one per core; never more than there are files.
-int WorkerCount(qsizetype files)
-{
-    bool ok = false;
-    int count = qEnvironmentVariable("PIXWRIGHT_JOBS").trimmed().toInt(&ok);
-    if (!ok || count < 1)
-        count = int(std::max(1u, std::thread::hardware_concurrency()));
-    return int(std::max<qsizetype>(1, std::min<qsizetype>(count, files)));
-}
-
 // The camera-raw decoder spreads one file over every core by OpenMP. With several files
 // in work each worker keeps its share of the cores, so that the machine is not
 // oversubscribed. The OpenMP runtime is reached only when the decoder brought it in.
@@ -69,36 +43,42 @@ void LimitDecoderThreads(int threads)
         set(threads);
 }
 
+// The numbers the next committed file gets.
+struct RunNumbers
+{
+    int32_t sequenceNumber = 1;
+    uint64_t randomPosition = 0;
+    int32_t randomNumber = 1;
+};
+
 // One file taken from the list, and what the pipeline made of it.
 struct FileWork
 {
     qsizetype index = 0;
     ConversionJob job; // the run's fields with this file's path and the numbers it was drawn with
     EncodedFile encoded;
-    QString signature; // for the debug report
+    QString signature;
 };
 
-// Runs the files of the input list on several workers at once and commits the
-// results in list order, so that names, numbers, dates, debug lines and counts are
-// those of a run that converts one file after the other:
+// A worker draws a text watermark with the numbers the file gets when every file before it
+// converts; when one of them failed instead and the watermark shows a number, the file is
+// drawn again at its commit with the numbers it really gets.
 //
-//   workers:  take file i -> load, steps, depth, encode in memory -> hand in result i
-//   commit:   results in list order -> numbers, name, write, date, debug lines
-//
-// A worker draws a text watermark with the numbers the file gets when every file
-// before it converts; when one of them failed instead and the watermark shows a
-// number, the file is drawn again at its commit with the numbers it really gets.
+// One lock hands out work and collects results; the worker that finds the next result in
+// input order becomes the committer and writes it, and every later one that is ready,
+// outside that lock, so that writing never holds up the taking of files.
 class ParallelRun
 {
 public:
-    ParallelRun(ConversionJob& job, const Settings& settings, JobProgress& progress)
-        : m_job(job)
-        , m_settings(settings)
+    ParallelRun(const RunRequest& request, JobProgress& progress, ConversionJob& record)
+        : m_request(request)
+        , m_settings(request.settings)
         , m_progress(progress)
-        , m_entries(AppInputList().entries())
-        , m_debug(job.consoleRun && job.modeTag == u"DEBUG")
-        , m_numbersInPixels(WatermarkUsesNumbers(settings))
-    { }
+        , m_record(record)
+        , m_numbersInPixels(WatermarkUsesNumbers(request.settings))
+    {
+        m_numbers = {record.sequenceNumber, record.randomPosition, record.randomNumber};
+    }
 
     void run();
 
@@ -108,16 +88,16 @@ private:
     // when every file before it converts.
     FileWork take();
     void encode(FileWork& work) const;
-    // Commits every result that is next in list order (m_lock held).
-    void commitReady();
-    void commit(FileWork& work);
-    void publish(qsizetype processed, const QString& name);
+    // Commits every result that is next in input order; called with m_lock held by the one
+    // thread that has set m_committing, and returns with it held.
+    void commitReady(std::unique_lock<std::mutex>& lock);
+    // Writes one file and reports it (m_lock not held); true when it was converted.
+    bool commit(FileWork& work, int64_t& lastMs);
 
-    ConversionJob& m_job;
+    const RunRequest& m_request;
     const Settings& m_settings;
     JobProgress& m_progress;
-    const std::vector<InputEntry>& m_entries;
-    const bool m_debug;
+    ConversionJob& m_record; // written by the committer only
     const bool m_numbersInPixels;
 
     std::mutex m_lock;
@@ -125,16 +105,18 @@ private:
     qsizetype m_window = 1; // how far taking may run ahead of committing
     qsizetype m_next = 0;
     qsizetype m_nextCommit = 0;
+    bool m_committing = false;
     std::map<qsizetype, FileWork> m_done;
-    int32_t m_converted = 0;
-    int64_t m_lastMs = 0;
+    RunNumbers m_numbers; // written under m_lock, by the committer only
+    int64_t m_lastMs = 0; // likewise; published as each file begins
     QElapsedTimer m_clock;
-    int64_t m_lastFinish = 0;
+    int64_t m_lastFinish = 0; // the committer's
 };
 
 void ParallelRun::run()
 {
-    const int workers = WorkerCount(qsizetype(m_entries.size()));
+    const qsizetype files = qsizetype(m_request.inputs.size());
+    const int workers = int(std::clamp<qsizetype>(m_request.workers, 1, std::max<qsizetype>(files, 1)));
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     // Besides the files in work, at most one per worker waits for its turn to be written.
     m_window = 2 * qsizetype(workers);
@@ -147,28 +129,36 @@ void ParallelRun::run()
     workLoop(decoderThreads);
     for (std::thread& helper : helpers)
         helper.join();
-
-    // The record keeps the numbers for the next run, and the last file begun.
-    const std::lock_guard lock(m_progress.progressMutex);
-    m_progress.resultCount = m_converted;
 }
 
 void ParallelRun::workLoop(int decoderThreads)
 {
     if (decoderThreads > 0)
         LimitDecoderThreads(decoderThreads);
+    const qsizetype files = qsizetype(m_request.inputs.size());
     std::unique_lock lock(m_lock);
     for (;;) {
         m_progressed.wait(lock, [this] { return m_next - m_nextCommit < m_window || !m_progress.running; });
-        if (!m_progress.running || m_next >= qsizetype(m_entries.size()))
+        if (!m_progress.running || m_next >= files)
             break;
+        lock.unlock();
+        const bool go = m_progress.gate.pass(m_progress.running);
+        lock.lock();
+        if (!go || m_next >= files)
+            break;
+        if (m_next - m_nextCommit >= m_window)
+            continue;
         FileWork work = take();
         lock.unlock();
         encode(work);
         lock.lock();
         const qsizetype index = work.index;
         m_done.emplace(index, std::move(work));
-        commitReady();
+        if (!m_committing) {
+            m_committing = true;
+            commitReady(lock);
+            m_committing = false;
+        }
         m_progressed.notify_all();
     }
 }
@@ -176,18 +166,20 @@ void ParallelRun::workLoop(int decoderThreads)
 FileWork ParallelRun::take()
 {
     const qsizetype index = m_next++;
-    const InputEntry& entry = m_entries[size_t(index)];
+    const InputEntry& entry = m_request.inputs[size_t(index)];
     FileWork work;
     work.index = index;
-    work.job = m_job;
+    work.job = m_request.job;
     work.job.inputPath = entry.path;
     work.job.inputRelativeFolder = entry.relativeFolder;
-    work.job.inputFamily = FamilyOf(entry.path);
     const qsizetype ahead = index - m_nextCommit;
-    work.job.sequenceNumber = m_job.sequenceNumber + int32_t(ahead);
-    work.job.randomPosition = m_job.randomPosition + uint64_t(ahead);
+    work.job.sequenceNumber = m_numbers.sequenceNumber + int32_t(ahead);
+    work.job.randomPosition = m_numbers.randomPosition + uint64_t(ahead);
     work.job.randomNumber = RandomDraw(work.job.randomPosition);
-    publish(index + 1, entry.path);
+    const std::lock_guard progressLock(m_progress.progressMutex);
+    m_progress.processed = int32_t(index + 1);
+    m_progress.currentName = entry.path;
+    m_progress.lastFileMs = m_lastMs;
     return work;
 }
 
@@ -195,82 +187,79 @@ void ParallelRun::encode(FileWork& work) const
 {
     if (m_settings.advanced.keepSubfolders)
         CreateSubfolders(work.job.outputFolder, work.job.inputRelativeFolder);
-    if (m_debug)
+    if (m_request.identifySignatures)
         work.signature = IdentifyBySignature(work.job.inputPath);
     work.encoded = EncodeOneFile(work.job, m_settings);
 }
 
-void ParallelRun::commitReady()
+void ParallelRun::commitReady(std::unique_lock<std::mutex>& lock)
 {
     for (auto found = m_done.find(m_nextCommit); found != m_done.end(); found = m_done.find(m_nextCommit)) {
         FileWork work = std::move(found->second);
         m_done.erase(found);
-        commit(work);
+        lock.unlock();
+        int64_t lastMs = 0;
+        const bool converted = commit(work, lastMs);
+        lock.lock();
+        m_lastMs = lastMs;
+        if (converted) {
+            ++m_numbers.sequenceNumber;
+            ++m_numbers.randomPosition;
+            m_numbers.randomNumber = RandomDraw(m_numbers.randomPosition);
+        }
         ++m_nextCommit;
+        m_progressed.notify_all();
     }
 }
 
-void ParallelRun::commit(FileWork& work)
+bool ParallelRun::commit(FileWork& work, int64_t& lastMs)
 {
     ConversionJob& job = work.job;
-    if (m_debug) {
-        PrintLine(QStringLiteral("Processing: ") + job.inputPath);
-        PrintLine(QStringLiteral("File Format: ") + work.signature);
-    }
-    if (m_numbersInPixels && work.encoded.bytes
-        && (job.sequenceNumber != m_job.sequenceNumber || job.randomPosition != m_job.randomPosition)) {
-        job.sequenceNumber = m_job.sequenceNumber;
-        job.randomPosition = m_job.randomPosition;
-        job.randomNumber = m_job.randomNumber;
+    const RunNumbers numbers = m_numbers;
+    const bool drawnAhead
+        = job.sequenceNumber != numbers.sequenceNumber || job.randomPosition != numbers.randomPosition;
+    job.sequenceNumber = numbers.sequenceNumber;
+    job.randomPosition = numbers.randomPosition;
+    job.randomNumber = numbers.randomNumber;
+    if (m_numbersInPixels && work.encoded.bytes && drawnAhead)
         work.encoded = EncodeOneFile(job, m_settings);
-    }
-    job.sequenceNumber = m_job.sequenceNumber;
-    job.randomPosition = m_job.randomPosition;
-    job.randomNumber = m_job.randomNumber;
 
-    const bool ok = WriteEncodedFile(job, m_settings, work.encoded, QDateTime::currentDateTime());
+    // Nothing is written while the run is paused; a stop lets the files in work finish.
+    m_progress.gate.pass(m_progress.running);
+    const Outcome outcome = WriteEncodedFile(job, m_settings, work.encoded, QDateTime::currentDateTime());
     const int64_t now = m_clock.elapsed();
-    m_job.inputPath = job.inputPath;
-    m_job.inputRelativeFolder = job.inputRelativeFolder;
-    m_job.inputFamily = job.inputFamily;
-    m_job.sourceBpp = job.sourceBpp;
-    m_job.finalWidth = job.finalWidth;
-    m_job.finalHeight = job.finalHeight;
-    m_job.outputPath = job.outputPath;
-    m_job.tempPath = job.tempPath;
-    if (!ok) {
-        if (m_debug)
-            PrintLine(QStringLiteral("[ERROR] Unable to convert the file!"));
-        m_lastMs = 0;
-        m_lastFinish = now;
-        return;
-    }
-    if (m_debug)
-        PrintLine(QStringLiteral("[OK] Saving As: ") + job.outputPath);
-    // With one worker this is the file's own time; with several, the time between
-    // files finishing, which keeps "time per file x files left" an honest estimate.
-    m_lastMs = std::max<int64_t>(now - m_lastFinish, 1000);
+    m_record.inputPath = job.inputPath;
+    m_record.inputRelativeFolder = job.inputRelativeFolder;
+    m_record.sourceBpp = job.sourceBpp;
+    m_record.finalWidth = job.finalWidth;
+    m_record.finalHeight = job.finalHeight;
+    m_record.outputPath = job.outputPath;
+    const bool converted = outcome.converted();
+    // With one worker this is the file's own time; with several, the time between files
+    // finishing, which keeps "time per file x files left" an honest estimate.
+    lastMs = converted ? std::max<int64_t>(now - m_lastFinish, 1000) : 0;
     m_lastFinish = now;
-    AdvanceRandomNumber(m_job);
-    ++m_job.sequenceNumber;
-    if (m_settings.advanced.fileTimestamp == 1)
-        CopyModificationTime(job.inputPath, job.outputPath);
-    else if (m_settings.advanced.fileTimestamp == 2)
-        SetModificationTime(job.outputPath, m_settings.advanced.customTimestamp);
-    ++m_converted;
-}
-
-void ParallelRun::publish(qsizetype processed, const QString& name)
-{
-    const std::lock_guard lock(m_progress.progressMutex);
-    m_progress.processed = int32_t(processed);
-    m_progress.currentName = name;
-    m_progress.lastFileMs = m_lastMs;
+    if (converted) {
+        if (m_settings.advanced.fileTimestamp == 1)
+            CopyModificationTime(job.inputPath, job.outputPath);
+        else if (m_settings.advanced.fileTimestamp == 2)
+            SetModificationTime(job.outputPath, m_settings.advanced.customTimestamp);
+        m_record.sequenceNumber = job.sequenceNumber + 1;
+        m_record.randomPosition = job.randomPosition;
+        AdvanceRandomNumber(m_record);
+    }
+    if (converted) {
+        const std::lock_guard progressLock(m_progress.progressMutex);
+        ++m_progress.resultCount;
+    }
+    if (m_request.onFileDone)
+        m_request.onFileDone({work.index, job.inputPath, job.outputPath, outcome, work.signature});
+    return converted;
 }
 
 } // namespace
 
-void ConversionWorker()
+void ConvertInputs(const RunRequest& request, JobProgress& progress, ConversionJob& record)
 {
-    ParallelRun(AppJob(), AppSettings(), AppProgress()).run();
+    ParallelRun(request, progress, record).run();
 }

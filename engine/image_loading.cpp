@@ -115,7 +115,9 @@ int RawLoadFlags(const InputSettings& input)
     return RAW_DEFAULT;
 }
 
-Bitmap ReadBarePixels(const QString& path, int mode, const InputSettings& input)
+namespace {
+
+Bitmap ReadBarePixelsNoting(const QString& path, int mode, const InputSettings& input, bool& tooLarge)
 {
     const BarePixelLayout* layout = FindLayout(mode);
     if (!layout || !IsRegularFile(path))
@@ -138,15 +140,21 @@ Bitmap ReadBarePixels(const QString& path, int mode, const InputSettings& input)
         width = std::llround(std::sqrt(double(size) / double(bytesPerPixel)));
         height = width;
     }
-    if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > kMaxPixelArea)
+    if (width <= 0 || height <= 0)
         return {};
+    if (std::uint64_t(width) * std::uint64_t(height) > kMaxPixelArea) {
+        tooLarge = true;
+        return {};
+    }
 
     // Both factors are bounded by the pixel limit, so these products stay far inside 64 bits
     // and the row length inside the int that FreeImage takes.
     const std::int64_t rowLength = width * bytesPerPixel;
     const std::int64_t pictureBytes = rowLength * height;
-    if (pictureBytes > std::max(size * kBarePaddingFactor, kBarePaddingAllowance))
+    if (pictureBytes > std::max(size * kBarePaddingFactor, kBarePaddingAllowance)) {
+        tooLarge = true;
         return {};
+    }
 
     // Zero-filled, so whatever the file does not cover is black (palette index 0 at 8 bits).
     std::vector<BYTE> pixels;
@@ -165,7 +173,8 @@ Bitmap ReadBarePixels(const QString& path, int mode, const InputSettings& input)
         layout->bitsPerPixel, layout->redMask, layout->greenMask, layout->blueMask, TRUE));
 }
 
-Bitmap LoadWithPixelLimit(FREE_IMAGE_FORMAT format, const QString& path, int flags, std::uint64_t maxPixels)
+Bitmap LoadWithPixelLimitNoting(
+    FREE_IMAGE_FORMAT format, const QString& path, int flags, std::uint64_t maxPixels, bool& tooLarge)
 {
     if (!IsRegularFile(path))
         return {};
@@ -184,34 +193,59 @@ Bitmap LoadWithPixelLimit(FREE_IMAGE_FORMAT format, const QString& path, int fla
             return {};
         const std::uint64_t area
             = std::uint64_t(FreeImage_GetWidth(header.get())) * FreeImage_GetHeight(header.get());
-        if (area > maxPixels)
+        if (area > maxPixels) {
+            tooLarge = true;
             return {};
+        }
         if (std::fseek(file.get(), 0, SEEK_SET) != 0)
             return {};
     }
     return Bitmap(FreeImage_LoadFromHandle(format, &io, file.get(), flags));
 }
 
-Bitmap LoadInputImage(const QString& path, const InputSettings& input)
+} // namespace
+
+Bitmap ReadBarePixels(const QString& path, int mode, const InputSettings& input)
 {
+    bool tooLarge = false;
+    return ReadBarePixelsNoting(path, mode, input, tooLarge);
+}
+
+Bitmap LoadWithPixelLimit(FREE_IMAGE_FORMAT format, const QString& path, int flags, std::uint64_t maxPixels)
+{
+    bool tooLarge = false;
+    return LoadWithPixelLimitNoting(format, path, flags, maxPixels, tooLarge);
+}
+
+LoadedInput LoadInputFile(const QString& path, const InputSettings& input)
+{
+    LoadedInput loaded;
     if (!IsRegularFile(path))
-        return {};
+        return loaded;
+    bool& tooLarge = loaded.refusedAsTooLarge;
     if (input.rawLoadAs == 1 || input.rawLoadAs == 2) {
-        Bitmap image = ReadBarePixels(path, input.rawLoadAs, input);
-        if (image)
-            return image;
+        loaded.image = ReadBarePixelsNoting(path, input.rawLoadAs, input, tooLarge);
+        if (loaded.image)
+            return loaded;
     }
-    Bitmap image = LoadWithPixelLimit(FIF_RAW, path, RawLoadFlags(input));
+    Bitmap image = LoadWithPixelLimitNoting(FIF_RAW, path, RawLoadFlags(input), kMaxPixelArea, tooLarge);
     if (!image)
-        image = LoadWithPixelLimit(FIF_JPEG, path, kJpegFallbackFlags);
+        image = LoadWithPixelLimitNoting(FIF_JPEG, path, kJpegFallbackFlags, kMaxPixelArea, tooLarge);
     if (image) {
         // Both decoders hand over the picture already turned: LibRaw applies the camera's flip,
         // FreeImage reads a raw file's embedded preview with JPEG_EXIFROTATE, as the fallback
         // reads a JPEG. The Exif that goes on to the output must not ask viewers to turn it again.
         MarkExifUpright(image.get());
-        return image;
+        loaded.image = std::move(image);
+        return loaded;
     }
-    return ReadBarePixels(path, 2, input);
+    loaded.image = ReadBarePixelsNoting(path, 2, input, tooLarge);
+    return loaded;
+}
+
+Bitmap LoadInputImage(const QString& path, const InputSettings& input)
+{
+    return LoadInputFile(path, input).image;
 }
 
 // LibRaw calls localtime() while it builds TIFF headers, from whichever thread decodes,

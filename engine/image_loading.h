@@ -38,3 +38,12 @@ Bitmap LoadWithPixelLimit(
 // camera-raw decoder, then the JPEG decoder, then the bytes as 16-bit bare pixels. A decoded picture
 // is upright and its Exif Orientation, where it has one, says 1. No image when every attempt fails.
 Bitmap LoadInputImage(const QString& path, const InputSettings& input);
+
+// LoadInputImage with the reason when there is no image: `refusedAsTooLarge` tells that at
+// least one reader refused the file for the size it claims.
+struct LoadedInput
+{
+    Bitmap image;
+    bool refusedAsTooLarge = false;
+};
+LoadedInput LoadInputFile(const QString& path, const InputSettings& input);

@@ -1,29 +1,32 @@
 #include "engine/pipeline.h"
 
-#include "engine/bitmap.h"
 #include "engine/colour_steps.h"
 #include "engine/decoration_steps.h"
 #include "engine/image_loading.h"
 #include "engine/output_depth.h"
-#include "engine/output_naming.h"
 #include "engine/save.h"
 #include "engine/transform_steps.h"
 
-#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <filesystem>
 #include <system_error>
 
 namespace {
 
-int Width(const Bitmap& image)
+int WidthOf(const Bitmap& image)
 {
-    return image ? int(FreeImage_GetWidth(image.get())) : 0;
+    return int(FreeImage_GetWidth(image.get()));
 }
 
-int Height(const Bitmap& image)
+int HeightOf(const Bitmap& image)
 {
-    return image ? int(FreeImage_GetHeight(image.get())) : 0;
+    return int(FreeImage_GetHeight(image.get()));
+}
+
+bool Always(const FileInWork&)
+{
+    return true;
 }
 
 // True when both paths exist and name one file, whatever their spelling.
@@ -35,16 +38,65 @@ bool IsSameFile(const QString& path, const QString& other)
     return same && !error;
 }
 
+// clang-format off
+constexpr PipelineStep kPipeline[] = {
+    // name              enabled                                                                   run
+    { "rotate",          [](const FileInWork& f) { return f.settings.transform.doImageRotation != 0; },
+                         [](Bitmap image, FileInWork& f) { return RotateStep(std::move(image), f.settings.transform); } },
+    { "resize",          [](const FileInWork& f) { return f.settings.transform.doImageResize != 0; },
+                         [](Bitmap image, FileInWork& f) {
+                             const int w = WidthOf(image), h = HeightOf(image);
+                             return ResizeStep(std::move(image), w, h, f.settings.transform); } },
+    { "tone mapping",    Always,
+                         [](Bitmap image, FileInWork& f) { return ToneMapStep(std::move(image), f.settings.input); } },
+    // Icons hold at most 128 x 128 pixels.
+    { "icon size",       [](const FileInWork& f) { return f.job.outputExtension == u"ico"; },
+                         [](Bitmap image, FileInWork&) { return IconLimitStep(std::move(image)); } },
+    // The size the file is named with and the decorations measure against.
+    { "final size",      Always,
+                         [](Bitmap image, FileInWork& f) {
+                             f.job.finalWidth = WidthOf(image);
+                             f.job.finalHeight = HeightOf(image);
+                             return image; } },
+    { "flip",            Always,
+                         [](Bitmap image, FileInWork& f) { return FlipStep(std::move(image), f.settings.transform); } },
+    { "colour correction", [](const FileInWork& f) { return f.settings.adjustment.doImageColorCorrection != 0; },
+                         [](Bitmap image, FileInWork& f) { return ColorCorrectionStep(std::move(image), f.settings.adjustment); } },
+    { "greyscale",       [](const FileInWork& f) { return f.settings.adjustment.doImageGreyscale != 0; },
+                         [](Bitmap image, FileInWork& f) { return GreyscaleStep(std::move(image), f.settings.adjustment); } },
+    { "threshold",       [](const FileInWork& f) { return f.settings.adjustment.doImageThreshold != 0; },
+                         [](Bitmap image, FileInWork& f) { return ThresholdStep(std::move(image), f.settings.adjustment); } },
+    { "dither",          [](const FileInWork& f) { return f.settings.adjustment.doImageDither != 0; },
+                         [](Bitmap image, FileInWork& f) { return DitherStep(std::move(image), f.settings.adjustment); } },
+    { "frame",           [](const FileInWork& f) { return f.settings.frame.doFrame != 0; },
+                         [](Bitmap image, FileInWork& f) {
+                             const int w = WidthOf(image), h = HeightOf(image);
+                             return FrameStep(std::move(image), w, h, f.settings.frame); } },
+    { "watermark",       [](const FileInWork& f) { return f.settings.watermark.doWatermark != 0; },
+                         [](Bitmap image, FileInWork& f) {
+                             // A text watermark shows the values of the name the file is about to get.
+                             f.naming = NamingValuesOf(f.job, QDateTime::currentDateTime());
+                             const int w = WidthOf(image), h = HeightOf(image);
+                             return WatermarkStep(std::move(image), w, h, f.settings, f.naming); } },
+};
+// clang-format on
+
 } // namespace
+
+std::span<const PipelineStep> Pipeline()
+{
+    return kPipeline;
+}
 
 EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
 {
     EncodedFile result;
-    Bitmap image = LoadInputImage(job.inputPath, settings.input);
-    int w = Width(image);
-    int h = Height(image);
-    if (!image || w == 0 || h == 0)
+    LoadedInput loaded = LoadInputFile(job.inputPath, settings.input);
+    Bitmap image = std::move(loaded.image);
+    if (!image || WidthOf(image) == 0 || HeightOf(image) == 0) {
+        result.outcome.kind = loaded.refusedAsTooLarge ? FileOutcome::TooLarge : FileOutcome::NotLoaded;
         return result;
+    }
     job.sourceBpp = int32_t(FreeImage_GetBPP(image.get()));
 
     // The input's metadata rides in a small holder while the steps replace the picture.
@@ -52,35 +104,28 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
     if (metadataHolder)
         FreeImage_CloneMetadata(metadataHolder.get(), image.get());
 
-    image = RotateStep(std::move(image), settings.transform);
-    w = Width(image);
-    h = Height(image);
-    image = ResizeStep(std::move(image), w, h, settings.transform);
-    w = Width(image);
-    h = Height(image);
-    image = ToneMapStep(std::move(image), settings.input);
-    if (job.outputExtension == u"ico" && (w > 128 || h > 128)) {
-        image = IconLimitStep(std::move(image));
-        w = h = 128;
+    FileInWork file{job, settings, {}};
+    for (const PipelineStep& step : kPipeline) {
+        if (!step.enabled(file))
+            continue;
+        image = step.run(std::move(image), file);
+        if (!image) {
+            result.outcome = {FileOutcome::StepFailed, step.name};
+            return result;
+        }
     }
-    job.finalWidth = w;
-    job.finalHeight = h;
-    image = FlipStep(std::move(image), settings.transform);
-    image = ColorCorrectionStep(std::move(image), settings.adjustment);
-    image = GreyscaleStep(std::move(image), settings.adjustment);
-    image = ThresholdStep(std::move(image), settings.adjustment);
-    image = DitherStep(std::move(image), settings.adjustment);
-    image = FrameStep(std::move(image), w, h, settings.frame);
     result.naming = NamingValuesOf(job, QDateTime::currentDateTime());
-    image = WatermarkStep(std::move(image), w, h, settings, result.naming);
 
     OutputDepth depth = ConvertToOutputDepth(
         std::move(image), job.outputExtension, job.outputBpp, job.autoBpp, job.sourceBpp);
-    if (!depth.image)
+    if (!depth.image) {
+        result.outcome.kind = FileOutcome::EncoderRefused;
         return result;
+    }
     const SaveOptions options = SaveOptionsFor(job, settings.output, depth.bpp);
     result.bytes
         = EncodeOutputImage(depth.image.get(), metadataHolder.get(), options, OutputFolderOf(job, settings));
+    result.outcome.kind = result.bytes ? FileOutcome::Converted : FileOutcome::EncoderRefused;
     return result;
 }
 
@@ -89,29 +134,24 @@ QString OutputFolderOf(const ConversionJob& job, const Settings& settings)
     return settings.advanced.keepSubfolders ? job.outputFolder + job.inputRelativeFolder : job.outputFolder;
 }
 
-bool WriteEncodedFile(
-    ConversionJob& job, const Settings& settings, EncodedFile& file, const QDateTime& localNow)
+Outcome WriteEncodedFile(ConversionJob& job, const Settings& settings, EncodedFile& file, const QDateTime& localNow)
 {
     if (!file.bytes)
-        return false;
+        return file.outcome.converted() ? Outcome{FileOutcome::EncoderRefused, {}} : file.outcome;
     file.naming.randomNumber = job.randomNumber;
     file.naming.sequenceNumber = job.sequenceNumber;
     file.naming.localNow = localNow;
-    const QString folder = OutputFolderOf(job, settings);
-    job.outputPath = folder + OutputFileName(settings.advanced.filenameMask, file.naming);
-    job.tempPath = folder + MakeTempName(QStringLiteral("pixwright"), {}) + u'.' + job.outputExtension;
+    job.outputPath = OutputFolderOf(job, settings) + OutputFileName(settings.advanced.filenameMask, file.naming);
 
     // A mask such as "%filename%.cr2" in the input's own folder names the input itself;
     // writing there would replace the photograph with its conversion.
     if (IsSameFile(job.outputPath, job.inputPath))
-        return false;
-    return WriteFileAtomically(*file.bytes, job.outputPath);
-}
-
-bool ConvertOneFile(ConversionJob& job, const Settings& settings)
-{
-    EncodedFile file = EncodeOneFile(job, settings);
-    return WriteEncodedFile(job, settings, file, QDateTime::currentDateTime());
+        return {FileOutcome::MaskNamesInput, {}};
+    if (QFileInfo(job.outputPath).isDir())
+        return {FileOutcome::NameTakenByFolder, {}};
+    if (!WriteFileAtomically(*file.bytes, job.outputPath))
+        return {FileOutcome::WriteFailed, {}};
+    return {FileOutcome::Converted, {}};
 }
 
 bool WatermarkUsesNumbers(const Settings& settings)

@@ -36,5 +36,5 @@ echo "== thread sanitizer build (the conversion tests)"
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:suppressions=$PWD/tests/tsan.supp"
 # A test that fails is run once more: its first output stays in the log for a look,
 # while a failure that comes back fails the run.
-run_suite build/tsan -R 'ConversionWorker|ParallelRun|BatchRun|WatermarkStep|FrameStep' --repeat until-pass:2 \
+run_suite build/tsan -R 'ConversionRun|ParallelRun|BatchRun|WatermarkStep|FrameStep' --repeat until-pass:2 \
     -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=thread

@@ -35,9 +35,8 @@ Parsed Parse(const QStringList& params)
     FillFormatRegistry();
     Parsed p;
     ResetSettings(p.settings, true);
-    BaseFolder().clear();
     p.flags = ReadParameters(params, p.job, p.settings);
-    p.input = BaseFolder();
+    p.input = p.flags.input;
     return p;
 }
 
@@ -142,7 +141,7 @@ TEST(CommandLine, MainOptionsAndFlags)
     EXPECT_EQ(p.input, "/my photos");
     EXPECT_EQ(p.job.outputFolder, "/out");
     EXPECT_EQ(p.job.outputExtension, "jpg");
-    EXPECT_EQ(p.job.modeTag, "DEBUG");
+    EXPECT_EQ(p.job.mode, RunMode::Debug);
     EXPECT_TRUE(p.flags.quiet);
     EXPECT_TRUE(p.flags.pauseAtExit);
     EXPECT_EQ(p.settings.adjustment.imageBrightness, -20);

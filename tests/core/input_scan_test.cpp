@@ -1,3 +1,4 @@
+#include "core/background_run.h"
 #include "core/conversion_job.h"
 #include "core/format_registry.h"
 #include "core/input_list.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -33,13 +35,10 @@ protected:
     }
 
     // Runs a scan thread body as the starters do and returns resultCount.
-    static int RunThread(void (*body)())
+    static int RunThread(void (*body)(JobProgress&))
     {
         JobProgress& progress = AppProgress();
-        progress.reset(true);
-        progress.running = true;
-        std::thread(body).join();
-        progress.running = false;
+        RunAndWait(progress, [body, &progress] { body(progress); });
         return progress.resultCount;
     }
 
@@ -154,7 +153,7 @@ TEST_F(InputScan, ScansAccumulateAndAMissingFolderAddsNothing)
     JobProgress& progress = AppProgress();
     progress.resultCount = 5; // a second scan without a fresh count adds to it
     progress.running = true;
-    std::thread(FolderScanThread).join();
+    std::thread(FolderScanThread, std::ref(progress)).join();
     EXPECT_EQ(progress.resultCount, 6);
 }
 
@@ -191,7 +190,7 @@ TEST_F(InputScan, StoppedScanKeepsWhatItFound)
     JobProgress& progress = AppProgress();
     progress.reset(true);
     progress.running = false; // cleared before the first entry
-    std::thread(FolderScanThread).join();
+    std::thread(FolderScanThread, std::ref(progress)).join();
     EXPECT_EQ(progress.resultCount, 0);
     EXPECT_TRUE(AppInputList().isEmpty());
 }
@@ -212,4 +211,55 @@ TEST(InputListOrder, KeepsTheOrderOfAdditionAcrossRemovals)
     EXPECT_TRUE(list.remove("/a"));
     EXPECT_TRUE(list.contains("/d"));
     EXPECT_FALSE(list.add({"/d", ""}));
+}
+
+TEST_F(InputScan, PausedScanAddsNothingUntilResumedAndAStopWhilePausedEndsIt)
+{
+    for (int i = 0; i < 3; ++i)
+        temp.write(QString("in/f%1.cr2").arg(i), "x");
+    BaseFolder() = temp.file("in/");
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "resumed");
+        AppInputList().clear();
+        JobProgress& progress = AppProgress();
+        BackgroundRun scan(progress);
+        scan.pause();
+        ASSERT_TRUE(scan.start([&progress] { FolderScanThread(progress); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(scan.snapshot().paused);
+        EXPECT_EQ(scan.snapshot().processed, 0);
+        EXPECT_FALSE(scan.snapshot().finished);
+        if (stop)
+            scan.requestStop();
+        else
+            scan.resume();
+        scan.wait();
+        EXPECT_TRUE(scan.snapshot().finished);
+        EXPECT_EQ(AppInputList().size(), stop ? 0 : 3);
+    }
+}
+
+TEST_F(InputScan, ASourceThatCannotBeReadIsNoted)
+{
+    temp.write("in/a.cr2", "x");
+    struct Case
+    {
+        const char* label;
+        QString folder;
+        QString list;
+        bool folderScan;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"readable folder", temp.file("in/"), {}, true, {}},
+        {"missing folder", temp.file("gone/"), {}, true, temp.file("gone/")},
+        {"missing list file", {}, temp.file("gone.txt"), false, temp.file("gone.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BaseFolder() = c.folder;
+        ListFilePath() = c.list;
+        RunThread(c.folderScan ? FolderScanThread : ListFileThread);
+        EXPECT_EQ(AppProgress().snapshot().unreadable, c.expected);
+    }
 }

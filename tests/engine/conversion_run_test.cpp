@@ -1,4 +1,4 @@
-#include "engine/conversion_worker.h"
+#include "engine/conversion_run.h"
 
 #include "core/conversion_job.h"
 #include "core/format_registry.h"
@@ -75,13 +75,11 @@ struct Published
     int64_t lastFileMs;
 };
 
-class ConversionWorkerTest : public ::testing::Test
+class ConversionRunTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        // These tests follow one file at a time; the several-worker runs have tests of their own.
-        qputenv("PIXWRIGHT_JOBS", "1");
         FillFormatRegistry();
         ResetSession();
         ResetSettings(AppSettings(), true);
@@ -93,23 +91,18 @@ protected:
 
     void TearDown() override
     {
-        qunsetenv("PIXWRIGHT_JOBS");
         AppInputList().clear();
         BaseFolder().clear();
-        AppProgress().running = false;
         ResetSettings(AppSettings(), true);
     }
 
-    // What a starter sets before the worker runs.
+    // What a starter sets before the run.
     void prepare(const QString& extension)
     {
         ConversionJob& job = AppJob();
         job.outputFolder = m_out;
         job.outputExtension = extension;
-        job.outputFormatId = AppRegistry().outputFormat(extension)->formatId;
-        job.outputBpp = 0;
-        job.autoBpp = true;
-        job.saveFlags = SaveFlagsFor(extension, AppSettings());
+        FillRunFormat(job, AppSettings());
     }
 
     QString add(const QString& name, const QByteArray& bytes)
@@ -119,18 +112,39 @@ protected:
         return path;
     }
 
-    // Runs the worker on this thread, as a starter runs it on its own.
-    static void run()
+    // The request a starter makes of the process-wide records, one file at a time unless
+    // a test asks for more workers.
+    RunRequest request(int workers = 1) const
     {
-        JobProgress& progress = AppProgress();
-        progress.reset(true);
-        progress.running = true;
-        ConversionWorker();
-        progress.running = false;
+        RunRequest r;
+        r.job = AppJob();
+        r.settings = AppSettings();
+        r.inputs = AppInputList().entries();
+        r.workers = workers;
+        r.onFileDone = [this](const FileDone& file) { m_files.push_back(file); };
+        return r;
+    }
+
+    // Runs the input list to its end; the job record takes the numbers for the next run.
+    void run(int workers = 1)
+    {
+        m_files.clear();
+        ConversionRun conversion(request(workers));
+        g_watched = &conversion;
+        conversion.start();
+        conversion.wait();
+        g_watched = nullptr;
+        m_done = conversion.snapshot();
+        AppJob() = conversion.job();
     }
 
     TempFolder m_temp;
     QString m_out;
+    ProgressSnapshot m_done;
+    mutable std::vector<FileDone> m_files;
+
+public:
+    static inline ConversionRun* g_watched = nullptr;
 };
 
 // FreeImage reports every file this fixture offers (the camera-raw decoder refuses them
@@ -145,17 +159,19 @@ int32_t g_stopDuring = 0;
 
 void WatchProgress(FREE_IMAGE_FORMAT, const char*)
 {
-    JobProgress& progress = AppProgress();
-    const std::lock_guard lock(progress.progressMutex);
+    ConversionRun* run = ConversionRunTest::g_watched;
+    if (!run)
+        return;
+    const ProgressSnapshot progress = run->snapshot();
     if (Seen().empty() || Seen().back().processed != progress.processed)
         Seen().push_back({progress.processed, progress.lastFileMs});
     if (progress.processed == g_stopDuring)
-        progress.running = false;
+        run->requestStop();
 }
 
 } // namespace
 
-TEST_F(ConversionWorkerTest, FailedFileIsCountedButTakesNoNumber)
+TEST_F(ConversionRunTest, FailedFileIsCountedButTakesNoNumber)
 {
     AppSettings().advanced.filenameMask = "%n%";
     add("in/one.cr2", MakeJpeg(6, 4));
@@ -163,15 +179,15 @@ TEST_F(ConversionWorkerTest, FailedFileIsCountedButTakesNoNumber)
     add("in/three.cr2", MakeJpeg(10, 4));
     run();
 
-    EXPECT_EQ(AppProgress().processed, 3);
-    EXPECT_EQ(AppProgress().resultCount, 2);
+    EXPECT_EQ(m_done.processed, 3);
+    EXPECT_EQ(m_done.resultCount, 2);
     EXPECT_EQ(AppJob().sequenceNumber, 3);
     EXPECT_EQ(EntriesOf(m_out), (QStringList{"00001", "00002"}));
     EXPECT_EQ(PictureSize(m_out + "00001"), (Size{6, 4}));
     EXPECT_EQ(PictureSize(m_out + "00002"), (Size{10, 4}));
 }
 
-TEST_F(ConversionWorkerTest, ProgressAsEachFileBegins)
+TEST_F(ConversionRunTest, ProgressAsEachFileBegins)
 {
     // Each run is watched in a child process of its own, where the library's message hook
     // may be replaced; what the child saw is its report when the test fails.
@@ -185,7 +201,7 @@ TEST_F(ConversionWorkerTest, ProgressAsEachFileBegins)
         for (const Published& p : Seen())
             std::fprintf(
                 stderr, "processed %d lastFileMs %lld\n", p.processed, static_cast<long long>(p.lastFileMs));
-        std::fprintf(stderr, "resultCount %d written %s\n", AppProgress().resultCount,
+        std::fprintf(stderr, "resultCount %d written %s\n", m_done.resultCount,
             qPrintable(EntriesOf(m_out).join(u',')));
     };
 
@@ -197,7 +213,7 @@ TEST_F(ConversionWorkerTest, ProgressAsEachFileBegins)
             const std::vector<Published>& seen = Seen();
             const bool ok = seen.size() == 3 && seen[0].processed == 1 && seen[0].lastFileMs == 0
                 && seen[1].processed == 2 && seen[1].lastFileMs >= 1000 && seen[2].processed == 3
-                && seen[2].lastFileMs == 0 && AppProgress().resultCount == 2
+                && seen[2].lastFileMs == 0 && m_done.resultCount == 2
                 && EntriesOf(m_out) == QStringList({"f1.png", "f3.png"});
             std::_Exit(ok ? 0 : 1);
         },
@@ -208,14 +224,14 @@ TEST_F(ConversionWorkerTest, ProgressAsEachFileBegins)
     EXPECT_EXIT(
         {
             watch(2, {MakeJpeg(6, 4), MakeJpeg(8, 4), MakeJpeg(10, 4), MakeJpeg(12, 4), MakeJpeg(14, 4)});
-            const bool ok = Seen().size() == 2 && AppProgress().processed == 2
-                && AppProgress().resultCount == 2 && EntriesOf(m_out) == QStringList({"f1.png", "f2.png"});
+            const bool ok = Seen().size() == 2 && m_done.processed == 2
+                && m_done.resultCount == 2 && EntriesOf(m_out) == QStringList({"f1.png", "f2.png"});
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(ConversionWorkerTest, LastFileTime)
+TEST_F(ConversionRunTest, LastFileTime)
 {
     struct Case
     {
@@ -235,24 +251,12 @@ TEST_F(ConversionWorkerTest, LastFileTime)
         add("in/first.cr2", c.firstConverts ? MakeJpeg(6, 4) : Unreadable());
         add("in/second.cr2", MakeJpeg(6, 4));
         run();
-        EXPECT_GE(AppProgress().lastFileMs, c.minimum);
-        EXPECT_LE(AppProgress().lastFileMs, c.maximum);
+        EXPECT_GE(m_done.lastFileMs, c.minimum);
+        EXPECT_LE(m_done.lastFileMs, c.maximum);
     }
 }
 
-TEST_F(ConversionWorkerTest, ClearedBeforeTheFirstFileBeginsNone)
-{
-    add("in/a.cr2", MakeJpeg(6, 4));
-    JobProgress& progress = AppProgress();
-    progress.reset(true);
-    progress.running = false;
-    ConversionWorker();
-    EXPECT_EQ(progress.processed, 0);
-    EXPECT_EQ(progress.resultCount, 0);
-    EXPECT_EQ(EntriesOf(m_out), QStringList());
-}
-
-TEST_F(ConversionWorkerTest, OutputNames)
+TEST_F(ConversionRunTest, OutputNames)
 {
     struct Case
     {
@@ -280,12 +284,12 @@ TEST_F(ConversionWorkerTest, OutputNames)
         prepare(c.extension);
         add(QStringLiteral("in/") + c.input, MakeJpeg(6, 4));
         run();
-        EXPECT_EQ(AppProgress().resultCount, 1);
+        EXPECT_EQ(m_done.resultCount, 1);
         EXPECT_EQ(EntriesOf(m_out), QStringList{c.expected});
     }
 }
 
-TEST_F(ConversionWorkerTest, KeepSubfolders)
+TEST_F(ConversionRunTest, KeepSubfolders)
 {
     struct Case
     {
@@ -312,7 +316,7 @@ TEST_F(ConversionWorkerTest, KeepSubfolders)
         add("in/a/b/x.cr2", MakeJpeg(6, 4));
         ASSERT_EQ(AppInputList().entries().front().relativeFolder, "a/b/");
         run();
-        EXPECT_EQ(AppProgress().resultCount, c.converted);
+        EXPECT_EQ(m_done.resultCount, c.converted);
         QStringList entries;
         for (const QString& top : EntriesOf(m_out)) {
             entries.append(top);
@@ -325,7 +329,7 @@ TEST_F(ConversionWorkerTest, KeepSubfolders)
     }
 }
 
-TEST_F(ConversionWorkerTest, FileTimestamps)
+TEST_F(ConversionRunTest, FileTimestamps)
 {
     const QString input = add("in/a.cr2", MakeJpeg(6, 4));
     const QDateTime inputTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::LocalTime);
@@ -353,7 +357,7 @@ TEST_F(ConversionWorkerTest, FileTimestamps)
         AppSettings().advanced.customTimestamp = c.custom;
         const qint64 before = QDateTime::currentSecsSinceEpoch();
         run();
-        ASSERT_EQ(AppProgress().resultCount, 1);
+        ASSERT_EQ(m_done.resultCount, 1);
         const qint64 written = ModificationSeconds(m_out + "a.png");
         if (c.expected.isValid()) {
             EXPECT_EQ(written, c.expected.toSecsSinceEpoch());
@@ -365,7 +369,7 @@ TEST_F(ConversionWorkerTest, FileTimestamps)
     EXPECT_EQ(ModificationSeconds(input), inputTime.toSecsSinceEpoch());
 }
 
-TEST_F(ConversionWorkerTest, IconsHoldAtMost128Pixels)
+TEST_F(ConversionRunTest, IconsHoldAtMost128Pixels)
 {
     struct Case
     {
@@ -380,35 +384,212 @@ TEST_F(ConversionWorkerTest, IconsHoldAtMost128Pixels)
         AppInputList().clear();
         add(QStringLiteral("in/p%1.cr2").arg(c.width), MakeJpeg(c.width, c.height));
         run();
-        EXPECT_EQ(AppProgress().resultCount, 1);
+        EXPECT_EQ(m_done.resultCount, 1);
         EXPECT_EQ(PictureSize(m_out + QStringLiteral("p%1.ico").arg(c.width)), c.expected);
     }
 }
 
-TEST_F(ConversionWorkerTest, SeveralWorkersStopLikeOne)
+TEST_F(ConversionRunTest, SeveralWorkersStopLikeOne)
 {
-    // Cleared while several files are in work: those finish and are counted, no file
+    // Stopped while several files are in work: those finish and are counted, no file
     // after them is begun, and what was written is the run's beginning in list order.
-    qputenv("PIXWRIGHT_JOBS", "4");
     AppSettings().advanced.filenameMask = "%n%";
     for (int i = 0; i < 40; ++i)
         add(QStringLiteral("in/f%1.cr2").arg(i, 2, 10, QLatin1Char('0')), MakeJpeg(64 + i, 48));
-    JobProgress& progress = AppProgress();
-    progress.reset(true);
-    progress.running = true;
-    std::thread worker(ConversionWorker);
+    ConversionRun conversion(request(4));
+    conversion.start();
     QElapsedTimer waited;
     waited.start();
     while (EntriesOf(m_out).isEmpty() && waited.elapsed() < 30000)
         std::this_thread::yield();
-    progress.running = false;
-    worker.join();
+    conversion.requestStop();
+    conversion.wait();
 
+    const ProgressSnapshot done = conversion.snapshot();
     const QStringList written = EntriesOf(m_out);
     ASSERT_FALSE(written.isEmpty());
-    EXPECT_EQ(progress.resultCount, written.size());
-    EXPECT_LE(progress.processed, written.size() + 8); // no more than the workers had in hand
+    EXPECT_EQ(done.resultCount, written.size());
+    EXPECT_LE(done.processed, written.size() + 8); // no more than the workers had in hand
     for (qsizetype i = 0; i < written.size(); ++i)
         EXPECT_EQ(written[i], QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0')));
-    EXPECT_EQ(AppJob().sequenceNumber, written.size() + 1);
+    EXPECT_EQ(conversion.job().sequenceNumber, written.size() + 1);
+}
+
+TEST_F(ConversionRunTest, PausedBeforeItsFirstFileWritesNothingUntilResumed)
+{
+    AppSettings().advanced.filenameMask = "%n%";
+    for (int i = 0; i < 6; ++i)
+        add(QStringLiteral("in/f%1.cr2").arg(i), MakeJpeg(16 + i, 8));
+    for (const int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        QDir(m_out).removeRecursively();
+        QDir().mkpath(m_out);
+        ConversionRun conversion(request(workers));
+        conversion.pause();
+        ASSERT_TRUE(conversion.start());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const ProgressSnapshot parked = conversion.snapshot();
+        EXPECT_TRUE(parked.paused);
+        EXPECT_EQ(parked.processed, 0);
+        EXPECT_FALSE(parked.finished);
+        EXPECT_TRUE(EntriesOf(m_out).isEmpty());
+        conversion.resume();
+        conversion.wait();
+        EXPECT_EQ(conversion.snapshot().resultCount, 6);
+        EXPECT_EQ(EntriesOf(m_out).size(), 6);
+    }
+}
+
+TEST_F(ConversionRunTest, PausedMidwayWritesNothingNewAndAStopThenEndsIt)
+{
+    AppSettings().advanced.filenameMask = "%n%";
+    for (int i = 0; i < 40; ++i)
+        add(QStringLiteral("in/f%1.cr2").arg(i, 2, 10, QLatin1Char('0')), MakeJpeg(64 + i, 48));
+    for (const int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        QDir(m_out).removeRecursively();
+        QDir().mkpath(m_out);
+        ConversionRun conversion(request(workers));
+        conversion.start();
+        QElapsedTimer waited;
+        waited.start();
+        while (EntriesOf(m_out).isEmpty() && waited.elapsed() < 30000)
+            std::this_thread::yield();
+        conversion.pause();
+        // A write that had passed the gate may still land; after that nothing new does.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const qsizetype atPause = EntriesOf(m_out).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(EntriesOf(m_out).size(), atPause);
+        EXPECT_LT(atPause, 40);
+
+        conversion.requestStop();
+        conversion.wait();
+        // The files in work when the stop came are finished and counted; no other is begun.
+        const ProgressSnapshot done = conversion.snapshot();
+        const QStringList written = EntriesOf(m_out);
+        EXPECT_EQ(done.resultCount, written.size());
+        EXPECT_LE(written.size(), atPause + 2 * workers);
+        EXPECT_EQ(done.processed, written.size());
+        for (qsizetype i = 0; i < written.size(); ++i)
+            EXPECT_EQ(written[i], QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0')));
+    }
+}
+
+TEST_F(ConversionRunTest, StoppedWhilePausedBeforeItsFirstFileConvertsNothing)
+{
+    add("in/a.cr2", MakeJpeg(6, 4));
+    add("in/b.cr2", MakeJpeg(6, 4));
+    ConversionRun conversion(request(2));
+    conversion.pause();
+    conversion.start();
+    conversion.requestStop();
+    conversion.wait();
+    EXPECT_EQ(conversion.snapshot().processed, 0);
+    EXPECT_EQ(conversion.snapshot().resultCount, 0);
+    EXPECT_TRUE(EntriesOf(m_out).isEmpty());
+}
+
+TEST_F(ConversionRunTest, DestroyingARunThatIsGoingReturns)
+{
+    for (int i = 0; i < 20; ++i)
+        add(QStringLiteral("in/f%1.cr2").arg(i), MakeJpeg(64, 48));
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        ConversionRun conversion(request(4));
+        if (paused)
+            conversion.pause();
+        conversion.start();
+    }
+    SUCCEED();
+}
+
+TEST_F(ConversionRunTest, EveryFileHasOneEventInInputOrderWithItsOutcome)
+{
+    // A bare-pixel read that no file is long enough for (from the fixture), a picture
+    // watermark kept 10 pixels from the right edge, and a JPEG whose header claims 1.5
+    // gigapixels.
+    AppSettings().watermark.doWatermark = 2;
+    AppSettings().watermark.imageOpacity = 100;
+    AppSettings().watermark.imageXOffset = 10;
+    {
+        const Bitmap mark(FreeImage_Allocate(4, 4, 24));
+        const QString path = m_temp.file("mark.png");
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, mark.get(), QFile::encodeName(path).constData(), 0));
+        AppSettings().watermark.image = path;
+    }
+    QByteArray bomb = MakeJpeg(16, 16);
+    const qsizetype sof = bomb.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    bomb[sof + 5] = char(0x5E); // height 24065 ...
+    bomb[sof + 6] = char(0x01);
+    bomb[sof + 7] = char(0xFF); // ... width 65500
+    bomb[sof + 8] = char(0xDC);
+
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"a_good.cr2", MakeJpeg(64, 48), {FileOutcome::Converted, {}}},
+        {"b_damaged.cr2", Unreadable(), {FileOutcome::NotLoaded, {}}},
+        {"c_bomb.cr2", bomb, {FileOutcome::TooLarge, {}}},
+        {"d_taken.cr2", MakeJpeg(64, 48), {FileOutcome::NameTakenByFolder, {}}},
+        {"e_narrow.cr2", MakeJpeg(6, 48), {FileOutcome::StepFailed, "watermark"}},
+        {"f_good.cr2", MakeJpeg(64, 48), {FileOutcome::Converted, {}}},
+    };
+    for (const Case& c : cases)
+        add(QStringLiteral("in/") + c.name, c.bytes);
+    m_temp.makeFolder("out/d_taken.png");
+
+    std::vector<std::vector<FileDone>> runs;
+    for (const int workers : {1, 4}) {
+        run(workers);
+        runs.push_back(m_files);
+        QFile::remove(m_out + "a_good.png");
+        QFile::remove(m_out + "f_good.png");
+    }
+    for (const std::vector<FileDone>& events : runs) {
+        ASSERT_EQ(events.size(), std::size(cases));
+        for (size_t i = 0; i < events.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            EXPECT_EQ(events[i].index, qsizetype(i));
+            EXPECT_EQ(events[i].input, m_temp.file(QStringLiteral("in/") + cases[i].name));
+            EXPECT_EQ(events[i].outcome, cases[i].expected);
+        }
+        EXPECT_EQ(events[0].output, m_out + "a_good.png");
+        EXPECT_EQ(events[3].output, m_out + "d_taken.png");
+    }
+}
+
+TEST_F(ConversionRunTest, OutcomesOfTheWriteAndTheEncoder)
+{
+    struct Case
+    {
+        const char* label;
+        const char* extension;
+        const char* mask;
+        const char* folder;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        // FreeImage writes icons only square.
+        {"encoder", "ico", "", "out/", {FileOutcome::EncoderRefused, {}}},
+        {"mask names the input", "png", "%filename%.cr2", "in/", {FileOutcome::MaskNamesInput, {}}},
+        {"no such folder", "png", "", "nowhere/", {FileOutcome::WriteFailed, {}}},
+        {"written", "png", "", "out/", {FileOutcome::Converted, {}}},
+    };
+    const QString input = add("in/a.cr2", MakeJpeg(6, 4));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AppSettings().advanced.filenameMask = c.mask;
+        prepare(c.extension);
+        AppJob().outputFolder = m_temp.file(c.folder);
+        run();
+        ASSERT_EQ(m_files.size(), 1u);
+        EXPECT_EQ(m_files[0].outcome, c.expected);
+    }
+    EXPECT_EQ(QFile(input).size(), MakeJpeg(6, 4).size());
 }

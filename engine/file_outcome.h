@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+// What became of one input file of a run.
+enum class FileOutcome
+{
+    Converted,
+    NotLoaded, // no decoder made a picture of it
+    TooLarge, // every decoder that got as far as its size refused it as too large
+    StepFailed, // an image step gave no picture (`step` names it)
+    EncoderRefused, // the picture could not be brought to its output depth or encoded
+    WriteFailed, // the output file could not be written; an earlier file there is unchanged
+    NameTakenByFolder, // the output name is an existing folder
+    MaskNamesInput, // the filename mask names the input file itself
+};
+
+// An outcome and, for a failed step, the name of its row in the pipeline.
+struct Outcome
+{
+    FileOutcome kind = FileOutcome::NotLoaded;
+    std::string_view step;
+
+    bool converted() const { return kind == FileOutcome::Converted; }
+    bool operator==(const Outcome&) const = default;
+};

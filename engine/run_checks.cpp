@@ -1,0 +1,146 @@
+#include "engine/run_checks.h"
+
+#include "core/format_registry.h"
+#include "core/input_scan.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+// True when, looking back from its end, a dot is met before any blank, "/" or "\"
+// and that dot does not begin the last path component.
+bool HasExtension(const QString& path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        const QChar c = path[i];
+        if (c == u' ' || c == u'/' || c == u'\\')
+            return false;
+        if (c == u'.')
+            return i > 0 && path[i - 1] != u'/' && path[i - 1] != u'\\';
+    }
+    return false;
+}
+
+QString FolderPart(const QString& path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.left(slash + 1);
+}
+
+// Resolves a folder typed on the command line: ".." is refused (`climbs`), a relative
+// folder is put below the program's folder, and the result must be an existing directory
+// (`missing`). The folder ending in "/", or the failed check.
+struct ResolvedFolder
+{
+    QString folder;
+    std::optional<RunCheck> refusal;
+};
+
+ResolvedFolder ResolveFolder(QString path, const QString& programFolder, RunCheck climbs, RunCheck missing)
+{
+    if (path.startsWith(QStringLiteral("..")))
+        return {{}, climbs};
+    if (!path.startsWith(u'/')) {
+        if (path.startsWith(QStringLiteral("./")))
+            path.remove(0, 2);
+        path.prepend(programFolder);
+    }
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    if (!QFileInfo(path).isDir())
+        return {{}, missing};
+    return {path, std::nullopt};
+}
+
+bool IsAllowedBpp(const QString& extension, int32_t bpp)
+{
+    if (bpp == 0)
+        return true;
+    const std::vector<int> allowed = BppListOf(extension);
+    return std::find(allowed.begin(), allowed.end(), bpp) != allowed.end();
+}
+
+bool InRange(int32_t value, int32_t low, int32_t high)
+{
+    return value >= low && value <= high;
+}
+
+} // namespace
+
+RunPlan CheckConsoleRun(const ConsoleRunPaths& paths, const Settings& settings)
+{
+    RunPlan plan;
+    plan.input = paths.input;
+    if (HasExtension(paths.input)) {
+        plan.listFile = paths.input;
+        if (FileSize(paths.input) <= 0) {
+            plan.refusal = RunCheck::InputFile;
+            return plan;
+        }
+    } else {
+        ResolvedFolder input = ResolveFolder(
+            paths.input, paths.programFolder, RunCheck::InputFolderClimbs, RunCheck::InputFolder);
+        if (input.refusal) {
+            plan.refusal = input.refusal;
+            return plan;
+        }
+        plan.baseFolder = input.folder;
+    }
+
+    plan.outputGiven = paths.output.isEmpty()
+        ? FolderPart(plan.baseFolder.isEmpty() ? plan.listFile : plan.baseFolder)
+        : paths.output;
+    ResolvedFolder output = ResolveFolder(
+        plan.outputGiven, paths.programFolder, RunCheck::OutputFolderClimbs, RunCheck::OutputFolder);
+    if (output.refusal) {
+        plan.refusal = output.refusal;
+        return plan;
+    }
+    plan.outputFolder = output.folder;
+
+    plan.inputFamily = InputFamilies().value(0);
+    plan.outputExtension = paths.extension.isEmpty() ? OutputExtensions().value(0) : paths.extension;
+    if (!OutputExtensions().contains(plan.outputExtension, Qt::CaseSensitive)) {
+        plan.refusal = RunCheck::ConversionType;
+        return plan;
+    }
+    plan.refusal = CheckRunSettings(plan.outputExtension, settings, plan.font);
+    return plan;
+}
+
+std::optional<RunCheck> CheckRunSettings(const QString& extension, const Settings& settings, WatermarkFontLease& font)
+{
+    const int32_t* bpp = OutputBppSetting(extension, settings);
+    if (!bpp || !IsAllowedBpp(extension, *bpp))
+        return RunCheck::OutputBpp;
+    const OutputSettings& output = settings.output;
+    if (extension == u"jpg" && !InRange(output.jpgQuality, 1, 100))
+        return RunCheck::JpgQuality;
+    if (extension == u"webp" && !InRange(output.webpQuality, 1, 100))
+        return RunCheck::WebpQuality;
+
+    const TransformSettings& t = settings.transform;
+    if (t.doImageResize && t.imageWidth == 0)
+        return RunCheck::Width;
+    if (t.doImageResize && t.imageHeight == 0)
+        return RunCheck::Height;
+
+    const AdjustmentSettings& a = settings.adjustment;
+    if (a.doImageColorCorrection) {
+        if (!InRange(a.imageBrightness, -100, 100))
+            return RunCheck::Brightness;
+        if (!InRange(a.imageContrast, -100, 100))
+            return RunCheck::Contrast;
+        // Compared in single precision, so 0.01 and 9.99 themselves pass; NaN fails.
+        if (!(a.imageGamma >= 0.01f && a.imageGamma <= 9.99f))
+            return RunCheck::Gamma;
+    }
+
+    const WatermarkSettings& w = settings.watermark;
+    if (w.doWatermark == 1 && !font.load(w))
+        return RunCheck::WatermarkFont;
+    if (w.doWatermark == 2 && FileSize(w.image) <= 0)
+        return RunCheck::WatermarkImage;
+    return std::nullopt;
+}
