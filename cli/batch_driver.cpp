@@ -53,7 +53,8 @@ int BatchRun::import()
     JobProgress& progress = AppProgress();
     if (!BaseFolder().isEmpty()) {
         RunAndWait(progress, [&progress] { FolderScanThread(progress); });
-    } else if (const QString ext = QFileInfo(ListFilePath()).suffix().toLower(); ext == u"txt" || ext == u"lst") {
+    } else if (const QString ext = QFileInfo(ListFilePath()).suffix().toLower();
+               ext == u"txt" || ext == u"lst") {
         RunAndWait(progress, [&progress] { ListFileThread(progress); });
     } else {
         return AddInputFile(ListFilePath()) ? 1 : 0;
@@ -123,7 +124,8 @@ int BatchRun::run()
 
     status(Text(QStringLiteral("General"), QStringLiteral("Importing")));
     const int imported = import();
-    status(FillTemplate(Text(QStringLiteral("Msg"), QStringLiteral("Import complete")), QString::number(imported)));
+    status(FillTemplate(
+        Text(QStringLiteral("Msg"), QStringLiteral("Import complete")), QString::number(imported)));
     if (imported == 0) {
         PrintLine(Text(QStringLiteral("Msg"), QStringLiteral("Conversion is not complete")));
         PrintLine(Text(QStringLiteral("Msg"), QStringLiteral("Empty input files")));

@@ -36,7 +36,8 @@ std::optional<QStringList> FolderEntries(const QString& folder)
     QDir dir(folder);
     if (!dir.isReadable())
         return std::nullopt;
-    return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    return dir.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
 // Walks one folder, depth first. With a progress block, the walk passes its gate before

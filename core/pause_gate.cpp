@@ -17,8 +17,8 @@ void PauseGate::resume()
 
 void PauseGate::wake()
 {
-    // Taking the lock orders the stop before any waiter's next look at it.
-    { const std::lock_guard lock(m_lock); }
+    // Waiters look at `running` under the lock: taking it orders the stop before their next look.
+    const std::lock_guard lock(m_lock);
     m_changed.notify_all();
 }
 

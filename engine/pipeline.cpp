@@ -134,14 +134,16 @@ QString OutputFolderOf(const ConversionJob& job, const Settings& settings)
     return settings.advanced.keepSubfolders ? job.outputFolder + job.inputRelativeFolder : job.outputFolder;
 }
 
-Outcome WriteEncodedFile(ConversionJob& job, const Settings& settings, EncodedFile& file, const QDateTime& localNow)
+Outcome WriteEncodedFile(
+    ConversionJob& job, const Settings& settings, EncodedFile& file, const QDateTime& localNow)
 {
     if (!file.bytes)
         return file.outcome.converted() ? Outcome{FileOutcome::EncoderRefused, {}} : file.outcome;
     file.naming.randomNumber = job.randomNumber;
     file.naming.sequenceNumber = job.sequenceNumber;
     file.naming.localNow = localNow;
-    job.outputPath = OutputFolderOf(job, settings) + OutputFileName(settings.advanced.filenameMask, file.naming);
+    job.outputPath
+        = OutputFolderOf(job, settings) + OutputFileName(settings.advanced.filenameMask, file.naming);
 
     // A mask such as "%filename%.cr2" in the input's own folder names the input itself;
     // writing there would replace the photograph with its conversion.

@@ -54,7 +54,8 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings);
 // it atomically; sets outputPath. The outcome says why nothing was written: no bytes, the
 // name is the input itself or an existing folder, or the write failed (an earlier file
 // stays as it was).
-Outcome WriteEncodedFile(ConversionJob& job, const Settings& settings, EncodedFile& file, const QDateTime& localNow);
+Outcome WriteEncodedFile(
+    ConversionJob& job, const Settings& settings, EncodedFile& file, const QDateTime& localNow);
 
 // The folder a file of the job is written to: the output folder, followed by the input's
 // subfolder when subfolders are kept.

@@ -109,7 +109,8 @@ RunPlan CheckConsoleRun(const ConsoleRunPaths& paths, const Settings& settings)
     return plan;
 }
 
-std::optional<RunCheck> CheckRunSettings(const QString& extension, const Settings& settings, WatermarkFontLease& font)
+std::optional<RunCheck> CheckRunSettings(
+    const QString& extension, const Settings& settings, WatermarkFontLease& font)
 {
     const int32_t* bpp = OutputBppSetting(extension, settings);
     if (!bpp || !IsAllowedBpp(extension, *bpp))

@@ -58,4 +58,5 @@ RunPlan CheckConsoleRun(const ConsoleRunPaths& paths, const Settings& settings);
 
 // The checks of the settings a run of `extension` uses, in order; loads the text
 // watermark's font into `font`. No value when every check passes.
-std::optional<RunCheck> CheckRunSettings(const QString& extension, const Settings& settings, WatermarkFontLease& font);
+std::optional<RunCheck> CheckRunSettings(
+    const QString& extension, const Settings& settings, WatermarkFontLease& font);

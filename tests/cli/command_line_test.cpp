@@ -248,7 +248,8 @@ TEST(CommandLine, SecondCopyEndsSilentlyWithStatusThree)
     options.runtimeFolder = runtime.path().chopped(1);
     QProcess holder;
     // The holder says so once it has the lock, then keeps it.
-    holder.start("flock", {"-o", runtime.file("Tarnwick Pixelwright 1.6.lock"), "-c", "echo locked; exec sleep 30"});
+    holder.start(
+        "flock", {"-o", runtime.file("Tarnwick Pixelwright 1.6.lock"), "-c", "echo locked; exec sleep 30"});
     ASSERT_TRUE(holder.waitForStarted());
     ASSERT_TRUE(holder.waitForReadyRead(30000));
     const RunResult run = RunPixwright({"-v"}, options);

@@ -224,8 +224,8 @@ TEST_F(ConversionRunTest, ProgressAsEachFileBegins)
     EXPECT_EXIT(
         {
             watch(2, {MakeJpeg(6, 4), MakeJpeg(8, 4), MakeJpeg(10, 4), MakeJpeg(12, 4), MakeJpeg(14, 4)});
-            const bool ok = Seen().size() == 2 && m_done.processed == 2
-                && m_done.resultCount == 2 && EntriesOf(m_out) == QStringList({"f1.png", "f2.png"});
+            const bool ok = Seen().size() == 2 && m_done.processed == 2 && m_done.resultCount == 2
+                && EntriesOf(m_out) == QStringList({"f1.png", "f2.png"});
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
