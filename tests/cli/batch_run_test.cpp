@@ -1,3 +1,4 @@
+#include "cli/refusal_words.h"
 #include "core/format_registry.h"
 #include "engine/bitmap.h"
 #include "engine/devil_save.h"
@@ -610,6 +611,16 @@ TEST(BatchRun, RefusalsPrintOneErrorLineAndExitTwo)
     EXPECT_EQ(loud.exitCode, 2);
     EXPECT_EQ(
         OutputLines(loud.out), (kBanner + QStringList{"Preparing...", "Error: Invalid conversion type"}));
+}
+
+TEST(BatchRun, EveryCheckHasItsErrorWords)
+{
+    for (int check = 0; check <= int(RunCheck::WatermarkImage); ++check) {
+        SCOPED_TRACE(check);
+        const QString text = RefusalText(RunCheck(check), "png");
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(text.contains(u'%'));
+    }
 }
 
 TEST(BatchRun, FilesThatFailAreCountedAndTheRunGoesOn)
