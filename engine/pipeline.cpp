@@ -1,12 +1,13 @@
 #include "engine/pipeline.h"
 
+#include "engine/atomic_write.h"
 #include "engine/bitmap.h"
 #include "engine/colour_steps.h"
 #include "engine/decoration_steps.h"
+#include "engine/encode.h"
 #include "engine/image_loading.h"
 #include "engine/output_depth.h"
 #include "engine/output_naming.h"
-#include "engine/save.h"
 #include "engine/transform_steps.h"
 
 #include <QDateTime>

@@ -78,6 +78,11 @@ static_assert(MatchesLibrary(kPngInterlacedFlag));
 static_assert(MatchesLibrary(kWebpLosslessFlag));
 static_assert(MatchesLibrary(kJxrLosslessFlag));
 
+// The checks above are only worth something if a wrong row fails them.
+static_assert(!MatchesLibrary({0x81000, "JPEG_SUBSAMPLING_444"}));
+static_assert(!MatchesLibrary({0x0100, "WEBP_LOSSLES"}));
+static_assert(MatchesLibrary({0x10000, "JPEG_SUBSAMPLING_444"}));
+
 // A registry filled and built the way start-up and the job reset do it.
 FormatRegistry FilledRegistry()
 {
@@ -96,15 +101,6 @@ QString Joined(const std::vector<int>& numbers)
 }
 
 } // namespace
-
-TEST(FormatRegistry, ConstantCheckRejectsWrongNumbersAndUnknownNames)
-{
-    // The static checks above are only worth something if a wrong row fails them.
-    static_assert(!MatchesLibrary({0x81000, "JPEG_SUBSAMPLING_444"}));
-    static_assert(!MatchesLibrary({0x0100, "WEBP_LOSSLES"}));
-    static_assert(MatchesLibrary({0x10000, "JPEG_SUBSAMPLING_444"}));
-    SUCCEED();
-}
 
 TEST(FormatRegistry, OutputExtensionsAreOfferedAlphabeticallyFromBmpToXpm)
 {
@@ -445,7 +441,7 @@ TEST(FormatRegistry, EveryFormatOptionOfTheSettingsHasExactlyOneOwner)
     for (const InputExtensionEntry& entry : registry.inputExtensions())
         families.insert(entry.family);
 
-    for (const SettingField& field : SettingFields()) {
+    for (const SettingRow& field : SettingRows()) {
         const bool isInput = field.section == "Input";
         if ((!isInput && field.section != "Output") || field.key == "Format")
             continue;
@@ -589,7 +585,7 @@ TEST(FormatRegistry, SaveFlagsAreZeroForFormatsWithoutOptions)
 {
     Settings settings;
     // Every Output number set to a value that selects a flag somewhere.
-    for (const SettingField& field : SettingFields()) {
+    for (const SettingRow& field : SettingRows()) {
         if (field.section == "Output" && field.key != "Format")
             AssignSetting(field.field(settings), "3");
     }
