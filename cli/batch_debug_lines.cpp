@@ -38,8 +38,8 @@ QString Render(const SettingRow& row, const Settings& settings)
 
 // The lines of the rows of `group`, in row order; a row without a label adds its value
 // to the line before it ("x/y"). `shown` leaves rows out.
-QStringList GroupLines(DebugGroup group, const Settings& settings, bool (*shown)(const SettingRow&, const Settings&)
-    = nullptr)
+QStringList GroupLines(
+    DebugGroup group, const Settings& settings, bool (*shown)(const SettingRow&, const Settings&) = nullptr)
 {
     QStringList lines;
     for (const SettingRow& row : kSettingRows) {
@@ -86,7 +86,8 @@ QStringList RotationDebugLines(const Settings& settings)
 
 QString WidthDebugLine(const Settings& settings)
 {
-    return SizeLine(SettingRowOf("Transform", "Image Width"), SettingRowOf("Transform", "Image Width Unit"), settings);
+    return SizeLine(
+        SettingRowOf("Transform", "Image Width"), SettingRowOf("Transform", "Image Width Unit"), settings);
 }
 
 QString HeightDebugLine(const Settings& settings)

@@ -41,7 +41,8 @@ std::vector<OptionRow> MakeOptionTable()
         if (option.name.empty())
             continue;
         const ValueKind kind = KindOf(row);
-        const SettingRow* also = option.alsoKey.empty() ? nullptr : FindSettingRow(row.section, option.alsoKey);
+        const SettingRow* also
+            = option.alsoKey.empty() ? nullptr : FindSettingRow(row.section, option.alsoKey);
         options.push_back({option.name, option.profileName.empty() ? option.name : option.profileName, kind,
             kind == Text, &row, also, option.alsoValue});
     }

@@ -122,8 +122,10 @@ struct QualityRule
     constexpr bool accepts(int32_t value) const { return value >= min && value <= max; }
 };
 
-inline constexpr QualityRule kJpgQualityRule{&OutputSettings::jpgQuality, 1, 100, "Invalid jpg-quality value"};
-inline constexpr QualityRule kWebpQualityRule{&OutputSettings::webpQuality, 1, 100, "Invalid webp-quality value"};
+inline constexpr QualityRule kJpgQualityRule{
+    &OutputSettings::jpgQuality, 1, 100, "Invalid jpg-quality value"};
+inline constexpr QualityRule kWebpQualityRule{
+    &OutputSettings::webpQuality, 1, 100, "Invalid webp-quality value"};
 
 // The library that encodes a format.
 enum class OutputEncoder
@@ -202,7 +204,8 @@ constexpr int32_t JxrFlags(const OutputSettings&)
 
 constexpr int32_t PngFlags(const OutputSettings& out)
 {
-    return FlagOf(kPngCompressionFlags, out.pngCompression) | (out.pngInterlaced != 0 ? kPngInterlacedFlag.value : 0);
+    return FlagOf(kPngCompressionFlags, out.pngCompression)
+        | (out.pngInterlaced != 0 ? kPngInterlacedFlag.value : 0);
 }
 
 constexpr int32_t TgaFlags(const OutputSettings& out)
@@ -212,7 +215,8 @@ constexpr int32_t TgaFlags(const OutputSettings& out)
 
 constexpr int32_t TiffFlags(const OutputSettings& out)
 {
-    return FlagOf(kTiffCompressionFlags, out.tiffCompression) | FlagOf(kTiffColorModeFlags, out.tiffColorMode);
+    return FlagOf(kTiffCompressionFlags, out.tiffCompression)
+        | FlagOf(kTiffColorModeFlags, out.tiffColorMode);
 }
 
 constexpr int32_t WebpFlags(const OutputSettings& out)

@@ -73,14 +73,16 @@ struct SettingRow
 namespace setting_rows_detail {
 
 // The default colour list of the text and background colour boxes.
-inline constexpr std::string_view kColourList = "000000,FFFFFF,FF0000,FF8000,FFFF00,008000,00FFFF,0000FF,8000FF";
+inline constexpr std::string_view kColourList
+    = "000000,FFFFFF,FF0000,FF8000,FFFF00,008000,00FFFF,0000FF,8000FF";
 
 constexpr SettingOption Option(std::string_view name, std::string_view alsoKey = {}, int alsoValue = 0)
 {
     return {name, {}, false, 0, alsoKey, alsoValue};
 }
 
-constexpr SettingOption Switch(std::string_view name, int value, std::string_view alsoKey = {}, int alsoValue = 0)
+constexpr SettingOption Switch(
+    std::string_view name, int value, std::string_view alsoKey = {}, int alsoValue = 0)
 {
     return {name, {}, true, value, alsoKey, alsoValue};
 }

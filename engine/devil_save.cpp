@@ -100,7 +100,8 @@ std::optional<QByteArray> EncodeThroughDevIL(FIBITMAP* image, int32_t ilType, co
 
     // DevIL 1.7.8 cuts DDS files short when saving to memory and refuses PCX there, so it
     // writes a file that is read back.
-    const QString scratch = CreateTempFile(scratchFolder, QString::fromLatin1(row->extension.data(), qsizetype(row->extension.size())));
+    const QString scratch = CreateTempFile(
+        scratchFolder, QString::fromLatin1(row->extension.data(), qsizetype(row->extension.size())));
     if (scratch.isEmpty())
         return std::nullopt;
     std::optional<QByteArray> bytes;

@@ -1,6 +1,6 @@
 #include "cli/option_table.h"
-#include "core/value_words.h"
 #include "core/settings_fields.h"
+#include "core/value_words.h"
 #include "tests/support/setting_text.h"
 
 #include <QSet>

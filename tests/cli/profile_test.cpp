@@ -231,12 +231,14 @@ TEST_F(Profile, EveryDefaultReadsBackUnchanged)
         if (row.kind == ValueKind::Switch)
             continue;
         const QString text = SettingText(row.setting->field(defaults));
-        const QString value = row.kind == ValueKind::Word ? ValueWordOf(row.setting->choices, text.toInt()) : text;
-        lines += QString::fromLatin1(row.profileName.data(), qsizetype(row.profileName.size())) + " = " + value
-            + "\n";
+        const QString value
+            = row.kind == ValueKind::Word ? ValueWordOf(row.setting->choices, text.toInt()) : text;
+        lines += QString::fromLatin1(row.profileName.data(), qsizetype(row.profileName.size())) + " = "
+            + value + "\n";
         if (row.also && SettingText(row.also->field(defaults)) != QString::number(row.alsoValue)) {
-            const QString key = QString::fromLatin1(row.also->section.data(), qsizetype(row.also->section.size()))
-                + u'/' + QString::fromLatin1(row.also->key.data(), qsizetype(row.also->key.size()));
+            const QString key
+                = QString::fromLatin1(row.also->section.data(), qsizetype(row.also->section.size())) + u'/'
+                + QString::fromLatin1(row.also->key.data(), qsizetype(row.also->key.size()));
             if (!alsoKeys.contains(key))
                 alsoKeys << key;
         }

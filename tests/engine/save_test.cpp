@@ -33,9 +33,11 @@ void PrintTo(const QString& text, std::ostream* out)
 namespace {
 
 // Encodes and writes a file as the commit stage of a run does.
-bool EncodeAndWrite(FIBITMAP* image, FIBITMAP* metadataHolder, const SaveOptions& options, const QString& path)
+bool EncodeAndWrite(
+    FIBITMAP* image, FIBITMAP* metadataHolder, const SaveOptions& options, const QString& path)
 {
-    const std::optional<QByteArray> bytes = EncodeOutputImage(image, metadataHolder, options, FolderPart(path));
+    const std::optional<QByteArray> bytes
+        = EncodeOutputImage(image, metadataHolder, options, FolderPart(path));
     return bytes && WriteFileAtomically(*bytes, path);
 }
 
