@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/fill_template.h"
 #include "core/print_line.h"
 
 #include <QString>
@@ -13,7 +14,3 @@ void SetConsoleTitle(const QString& title);
 // Waits for one key press and consumes it, without echo and without waiting for
 // Enter. Returns at once when standard input is not a terminal or at its end.
 void WaitForKey();
-
-// Replaces "%s1%" to "%s4%" (any letter case) by the non-empty arguments, in order.
-QString FillTemplate(const QString& templ, const QString& s1 = {}, const QString& s2 = {},
-    const QString& s3 = {}, const QString& s4 = {});

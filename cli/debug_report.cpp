@@ -35,7 +35,7 @@ const ReportGroup kReportGroups[] = {
     { [](const RunPlan& p, const Settings& s) { return InputFamilyDebugLines(p.inputFamily, s); },
       std::nullopt },
     { [](const RunPlan& p, const Settings& s) { return OutputFormatDebugLines(p.outputExtension, s); },
-      RunCheck::WebpQuality },
+      RunCheck::Quality },
     { [](const RunPlan&, const Settings& s) { return When(s.transform.doImageRotation, RotationDebugLines(s)); },
       std::nullopt },
     { [](const RunPlan&, const Settings& s) { return When(s.transform.doImageResize, One(WidthDebugLine(s))); },

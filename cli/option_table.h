@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/setting_rows.h"
 #include "core/settings.h"
 
 #include <QString>
@@ -25,22 +26,19 @@ enum class OptionSource
 };
 
 // One option that sets one field of Settings, and possibly the switch that turns
-// its processing step on.
+// its processing step on. Made from the setting rows that name an option.
 struct OptionRow
 {
     std::string_view name; // upper case with the two leading dashes, e.g. "--JPG-QUALITY"
+    std::string_view profileName; // its key in a profile's [CLI] group
     ValueKind kind;
-    int wordTable; // the value-word table of a Word option, else -1
-    std::string_view section; // the field it writes
-    std::string_view key;
     bool joined; // a text that collects following parameters on the command line
-    int switchValue; // the value a Switch option stores
-    std::string_view alsoSection; // the switch it also sets, or empty
-    std::string_view alsoKey;
+    const SettingRow* setting; // the field it writes
+    const SettingRow* also; // the switch it also sets, or nullptr
     int alsoValue;
 };
 
-// Every option in the order the parameter loop compares them.
+// Every option, in the order of the setting rows.
 std::span<const OptionRow> OptionTable();
 
 // The row of an upper-case option name as the source knows it; nullptr when none.

@@ -1,5 +1,8 @@
 #include "core/format_registry.h"
 
+#include "core/same_name.h"
+#include "core/setting_rows.h"
+
 #include <QLatin1StringView>
 #include <algorithm>
 
@@ -64,63 +67,6 @@ constexpr InputExtensionGroup kInputExtensionGroups[] = {
     { "raw",  "rwl",                                     "Leica Camera RAW Image" },
 };
 
-// One Settings key that belongs to an input family or an output format.
-struct OptionKey
-{
-    std::string_view section;
-    std::string_view owner;
-    std::string_view key;
-};
-
-// Grouped by owner, each owner's keys in the order the configuration file writes them.
-constexpr OptionKey kOptionKeys[] = {
-    // section   owner    key
-    { "Input",  "dds",   "DDS Load As" },
-    { "Input",  "gif",   "GIF Frame Loading" },
-    { "Input",  "ico",   "ICO Frame Loading" },
-    { "Input",  "psd",   "PSD Color Mode" },
-    { "Input",  "raw",   "RAW Load As" },
-    { "Input",  "raw",   "RAW Header Size" },
-    { "Input",  "raw",   "RAW Image Width" },
-    { "Input",  "raw",   "RAW Image Height" },
-    { "Input",  "raw",   "RAW Tone Mapping" },
-    { "Input",  "tiff",  "TIFF Frame Loading" },
-    { "Output", "bmp",   "BMP BPP" },
-    { "Output", "bmp",   "BMP Compression" },
-    { "Output", "bmp",   "BMP Color Table" },
-    { "Output", "dds",   "DDS BPP" },
-    { "Output", "exr",   "EXR BPP" },
-    { "Output", "exr",   "EXR Compression" },
-    { "Output", "gif",   "GIF BPP" },
-    { "Output", "hdr",   "HDR BPP" },
-    { "Output", "ico",   "ICO BPP" },
-    { "Output", "j2k",   "J2K BPP" },
-    { "Output", "jng",   "JNG BPP" },
-    { "Output", "jp2",   "JP2 BPP" },
-    { "Output", "jpg",   "JPG BPP" },
-    { "Output", "jpg",   "JPG Quality" },
-    { "Output", "jpg",   "JPG Chroma" },
-    { "Output", "jpg",   "JPG Save As" },
-    { "Output", "jxr",   "JXR BPP" },
-    { "Output", "pbm",   "PBM BPP" },
-    { "Output", "pcx",   "PCX BPP" },
-    { "Output", "pfm",   "PFM BPP" },
-    { "Output", "pgm",   "PGM BPP" },
-    { "Output", "png",   "PNG BPP" },
-    { "Output", "png",   "PNG Compression" },
-    { "Output", "png",   "PNG Interlaced" },
-    { "Output", "ppm",   "PPM BPP" },
-    { "Output", "psd",   "PSD BPP" },
-    { "Output", "tga",   "TGA BPP" },
-    { "Output", "tga",   "TGA Compression" },
-    { "Output", "tiff",  "TIFF BPP" },
-    { "Output", "tiff",  "TIFF Compression" },
-    { "Output", "tiff",  "TIFF Color Mode" },
-    { "Output", "wbmp",  "WBMP BPP" },
-    { "Output", "webp",  "WEBP BPP" },
-    { "Output", "webp",  "WEBP Quality" },
-    { "Output", "xpm",   "XPM BPP" },
-};
 // clang-format on
 
 QString FromView(std::string_view text)
@@ -131,30 +77,6 @@ QString FromView(std::string_view text)
 QLatin1StringView Latin1(std::string_view text)
 {
     return QLatin1StringView(text.data(), qsizetype(text.size()));
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    return Latin1(a).compare(Latin1(b), Qt::CaseInsensitive) == 0;
-}
-
-const OutputFormatRow* FindOutputRow(const QString& extension)
-{
-    for (const OutputFormatRow& row : kOutputFormatRows) {
-        if (extension == Latin1(row.extension))
-            return &row;
-    }
-    return nullptr;
-}
-
-// The flag of `choice` in `table`; 0 for a choice the table does not list.
-int32_t FlagOf(std::span<const SaveFlagChoice> table, int32_t choice)
-{
-    for (const SaveFlagChoice& row : table) {
-        if (row.choice == choice)
-            return row.flag.value;
-    }
-    return 0;
 }
 
 // Inserts `entry` under `key`, or overwrites the entry already there in place.
@@ -172,10 +94,33 @@ void Upsert(std::vector<Entry>& entries, QHash<QString, qsizetype>& index, const
 
 } // namespace
 
+const OutputFormatRow* FindOutputFormatRow(QStringView extension)
+{
+    for (const OutputFormatRow& row : kOutputFormatRows) {
+        if (extension == Latin1(row.extension))
+            return &row;
+    }
+    return nullptr;
+}
+
+const OutputFormatRow* FindOutputFormatRow(OutputEncoder encoder, int32_t formatId)
+{
+    for (const OutputFormatRow& row : kOutputFormatRows) {
+        if (row.encoder == encoder && row.format.value == formatId)
+            return &row;
+    }
+    return nullptr;
+}
+
 const QStringList& OutputExtensions()
 {
-    static const QStringList list{"bmp", "dds", "exr", "gif", "hdr", "ico", "j2k", "jng", "jp2", "jpg", "jxr",
-        "pbm", "pcx", "pfm", "pgm", "png", "ppm", "psd", "tga", "tiff", "wbmp", "webp", "xpm"};
+    static const QStringList list = [] {
+        QStringList extensions;
+        for (const OutputFormatRow& row : kOutputFormatRows)
+            extensions << FromView(row.extension);
+        extensions.sort();
+        return extensions;
+    }();
     return list;
 }
 
@@ -265,40 +210,32 @@ const QStringList& AcceptedInputExtensions()
 
 int32_t SaveFlagsFor(const QString& extension, const Settings& settings)
 {
-    const OutputSettings& out = settings.output;
-    if (extension == u"bmp")
-        return FlagOf(kBmpCompressionFlags, out.bmpCompression);
-    if (extension == u"exr")
-        return FlagOf(kExrCompressionFlags, out.exrCompression);
-    if (extension == u"jpg") {
-        // The library reads the low seven bits as the quality and the bits above as
-        // other flags, so a number outside 1..100 is left out rather than passed on:
-        // 0 then asks for the library's default quality.
-        const int32_t quality = out.jpgQuality >= 1 && out.jpgQuality <= 100 ? out.jpgQuality : 0;
-        return quality | FlagOf(kJpgChromaFlags, out.jpgChroma) | FlagOf(kJpgSaveAsFlags, out.jpgSaveAs);
-    }
-    if (extension == u"jxr")
-        return kJxrLosslessFlag.value;
-    if (extension == u"png")
-        return FlagOf(kPngCompressionFlags, out.pngCompression)
-            | (out.pngInterlaced != 0 ? kPngInterlacedFlag.value : 0);
-    if (extension == u"tga")
-        return FlagOf(kTgaCompressionFlags, out.tgaCompression);
-    if (extension == u"tiff")
-        return FlagOf(kTiffCompressionFlags, out.tiffCompression)
-            | FlagOf(kTiffColorModeFlags, out.tiffColorMode);
-    if (extension == u"webp") {
-        if (out.webpQuality == 100)
-            return kWebpLosslessFlag.value;
-        return out.webpQuality >= 1 && out.webpQuality <= 99 ? out.webpQuality : 0;
-    }
-    return 0;
+    const OutputFormatRow* row = FindOutputFormatRow(extension);
+    return row ? row->saveFlags(settings.output) : 0;
+}
+
+const QualityRule* QualityRuleOf(const QString& extension)
+{
+    const OutputFormatRow* row = FindOutputFormatRow(extension);
+    return row && row->quality.field ? &row->quality : nullptr;
+}
+
+bool QualityAccepted(const QString& extension, const Settings& settings)
+{
+    const QualityRule* rule = QualityRuleOf(extension);
+    return !rule || rule->accepts(settings.output.*(rule->field));
+}
+
+int32_t MaxOutputSideOf(const QString& extension)
+{
+    const OutputFormatRow* row = FindOutputFormatRow(extension);
+    return row ? row->maxSide : 0;
 }
 
 std::vector<int> BppListOf(const QString& extension)
 {
     std::vector<int> depths;
-    const OutputFormatRow* row = FindOutputRow(extension);
+    const OutputFormatRow* row = FindOutputFormatRow(extension);
     if (!row)
         return depths;
     for (const QString& part : FromView(row->bppList).split(QLatin1Char(',')))
@@ -316,14 +253,14 @@ std::vector<int> BppChoicesOf(const QString& extension)
 
 const int32_t* OutputBppSetting(const QString& extension, const Settings& settings)
 {
-    const OutputFormatRow* row = FindOutputRow(extension);
+    const OutputFormatRow* row = FindOutputFormatRow(extension);
     return row ? &(settings.output.*(row->bppField)) : nullptr;
 }
 
 QString OutputFormatLabel(const QString& extension, bool withDescription)
 {
     QString label = extension.toUpper();
-    const OutputFormatRow* row = FindOutputRow(extension);
+    const OutputFormatRow* row = FindOutputFormatRow(extension);
     if (withDescription && row)
         label += QLatin1String(" (") + FromView(row->description) + QLatin1Char(')');
     return label;
@@ -332,20 +269,16 @@ QString OutputFormatLabel(const QString& extension, bool withDescription)
 std::vector<std::string_view> OptionKeysOf(std::string_view section, const QString& owner)
 {
     std::vector<std::string_view> keys;
-    for (const OptionKey& row : kOptionKeys) {
-        if (SameName(row.section, section) && owner == Latin1(row.owner))
-            keys.push_back(row.key);
-    }
+    for (const SettingRow* row : RowsOwnedBy(section, owner.toStdString()))
+        keys.push_back(row->key);
     return keys;
 }
 
 bool IsOptionKeyOffered(std::string_view section, std::string_view key)
 {
-    for (const OptionKey& row : kOptionKeys) {
-        if (!SameName(row.section, section) || !SameName(row.key, key))
-            continue;
-        const QStringList& owners = SameName(row.section, "Input") ? InputFamilies() : OutputExtensions();
-        return owners.contains(FromView(row.owner));
-    }
-    return true;
+    const SettingRow* row = FindSettingRow(section, key);
+    if (!row || row->owner.empty())
+        return true;
+    const QStringList& owners = SameName(row->section, "Input") ? InputFamilies() : OutputExtensions();
+    return owners.contains(FromView(row->owner));
 }

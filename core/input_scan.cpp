@@ -4,6 +4,7 @@
 #include "core/format_registry.h"
 #include "core/input_list.h"
 #include "core/job_progress.h"
+#include "core/path_parts.h"
 #include "core/text_trim.h"
 
 #include <QDir>
@@ -20,14 +21,6 @@ std::function<void(const QString&)>& InputAddedHook()
 {
     static std::function<void(const QString&)> hook;
     return hook;
-}
-
-// The extension of the last path component, or "" when it has none.
-QString ExtensionOf(const QString& path)
-{
-    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return dot > slash ? path.mid(dot + 1) : QString();
 }
 
 // The entries of a folder; no value when the folder cannot be listed.
@@ -104,8 +97,7 @@ QString RelativeFolder(const QString& path, const QString& base)
 {
     if (path.isEmpty() || base.isEmpty())
         return {};
-    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    const QString folder = path.left(slash + 1);
+    const QString folder = FolderPart(path);
     // Only the leading base is taken off. A Windows base begins with its drive, so it
     // could only ever stand first; a Linux base such as "/photos/" also stands inside
     // "/photos/2020/photos/", and taking that off too would misplace the file.

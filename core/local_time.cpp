@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 
-int32_t LocalNowSeconds()
+int64_t LocalNowSeconds()
 {
-    return int32_t(UtcToLocalSeconds(QDateTime::currentSecsSinceEpoch()));
+    return UtcToLocalSeconds(QDateTime::currentSecsSinceEpoch());
 }
 
 int64_t UtcToLocalSeconds(int64_t utcSeconds)

@@ -4,7 +4,7 @@
 
 // The local date and time now, in seconds since 1970-01-01 00:00:00 local time
 // (the unit of Update Date and Custom Timestamp).
-int32_t LocalNowSeconds();
+int64_t LocalNowSeconds();
 
 // Converts between such local seconds and the system's UTC seconds.
 int64_t LocalSecondsToUtc(int64_t localSeconds);

@@ -5,15 +5,15 @@
 
 // The one record of every conversion and interface setting. Each field is one
 // key of the configuration file, named after its section and key: `output.jpgQuality`
-// is "JPG Quality" in section "Output". The field table of settings_fields.h maps
-// every (section, key) to its field, type and default. Colours are six hex digits
+// is "JPG Quality" in section "Output". The rows of setting_rows.h map every
+// (section, key) to its field, type, default, choices and option. Colours are six hex digits
 // RRGGBB; choices are zero-based positions.
 struct GeneralSettings
 {
     int32_t cfg = 0;
     QString language;
     int32_t updateRange = 0;
-    int32_t updateDate = 0;
+    int64_t updateDate = 0;
     int8_t saveWindowPosition = 0;
 };
 
@@ -175,7 +175,7 @@ struct AdvancedSettings
 {
     QString filenameMask;
     int8_t fileTimestamp = 0;
-    int32_t customTimestamp = 0;
+    int64_t customTimestamp = 0;
     int8_t outFoldersHistory = 0;
     int8_t outFoldersNumber = 0;
     int8_t keepSubfolders = 0;

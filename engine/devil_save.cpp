@@ -1,11 +1,11 @@
 #include "engine/devil_save.h"
 
+#include "core/format_registry.h"
+#include "engine/atomic_write.h"
 #include "engine/bitmap.h"
-#include "engine/save.h"
 
 #include <IL/ilu.h>
 #include <QFile>
-#include <QLatin1StringView>
 #include <limits>
 #include <memory>
 #include <new>
@@ -13,33 +13,9 @@
 
 namespace {
 
-struct DevilOutputType
-{
-    ILenum type;
-    const char* extension;
-};
-
-// clang-format off
-constexpr DevilOutputType kDevilOutputTypes[] = {
-    // type    output extension
-    { IL_PSD,  "psd" },
-    { IL_DDS,  "dds" },
-    { IL_PCX,  "pcx" },
-};
-// clang-format on
-
 // DevIL keeps its errors on a stack of its own; a bounded drain keeps one file's errors
 // from being read as another's.
 constexpr int kDevilErrorDrainLimit = 64;
-
-const char* ExtensionOfDevilType(int32_t ilType)
-{
-    for (const DevilOutputType& row : kDevilOutputTypes) {
-        if (static_cast<int32_t>(row.type) == ilType)
-            return row.extension;
-    }
-    return nullptr;
-}
 
 void ClearDevilErrors()
 {
@@ -62,15 +38,6 @@ std::optional<QByteArray> ReadWholeFile(const QString& path)
 }
 
 } // namespace
-
-bool WrittenByDevil(const QString& extension)
-{
-    for (const DevilOutputType& row : kDevilOutputTypes) {
-        if (extension == QLatin1StringView(row.extension))
-            return true;
-    }
-    return false;
-}
 
 std::mutex& DevilMutex()
 {
@@ -100,8 +67,8 @@ DevilImage::~DevilImage()
 
 std::optional<QByteArray> EncodeThroughDevIL(FIBITMAP* image, int32_t ilType, const QString& scratchFolder)
 {
-    const char* extension = ExtensionOfDevilType(ilType);
-    if (!image || !extension)
+    const OutputFormatRow* row = FindOutputFormatRow(OutputEncoder::DevIL, ilType);
+    if (!image || !row)
         return std::nullopt;
 
     // DevIL is handed BGR or BGRA bytes; any other picture goes as 24-bit.
@@ -133,7 +100,8 @@ std::optional<QByteArray> EncodeThroughDevIL(FIBITMAP* image, int32_t ilType, co
 
     // DevIL 1.7.8 cuts DDS files short when saving to memory and refuses PCX there, so it
     // writes a file that is read back.
-    const QString scratch = CreateTempFile(scratchFolder, QString::fromLatin1(extension));
+    const QString scratch = CreateTempFile(
+        scratchFolder, QString::fromLatin1(row->extension.data(), qsizetype(row->extension.size())));
     if (scratch.isEmpty())
         return std::nullopt;
     std::optional<QByteArray> bytes;
@@ -154,11 +122,4 @@ std::optional<QByteArray> EncodeThroughDevIL(FIBITMAP* image, int32_t ilType, co
     }
     ::unlink(QFile::encodeName(scratch).constData());
     return bytes;
-}
-
-bool SaveThroughDevIL(FIBITMAP* image, int32_t ilType, const QString& outputPath)
-{
-    const QString folder = outputPath.left(outputPath.lastIndexOf(QLatin1Char('/')) + 1);
-    const std::optional<QByteArray> bytes = EncodeThroughDevIL(image, ilType, folder);
-    return bytes && WriteFileAtomically(*bytes, outputPath);
 }

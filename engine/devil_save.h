@@ -29,13 +29,6 @@ private:
     ILuint m_name = 0;
 };
 
-// True for the output extensions DevIL writes: psd, dds and pcx.
-bool WrittenByDevil(const QString& extension);
-
 // The bytes DevIL writes for `image` as IL_PSD, IL_DDS (with its mipmap chain) or IL_PCX,
 // by way of a scratch file in `scratchFolder`; no bytes for another type or on failure.
 std::optional<QByteArray> EncodeThroughDevIL(FIBITMAP* image, int32_t ilType, const QString& scratchFolder);
-
-// EncodeThroughDevIL written to `outputPath` with WriteFileAtomically; false on failure,
-// with any earlier file at `outputPath` untouched.
-bool SaveThroughDevIL(FIBITMAP* image, int32_t ilType, const QString& outputPath);

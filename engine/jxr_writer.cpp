@@ -8,13 +8,8 @@
 #include <new>
 #include <vector>
 
-// FreeImage defines _WINDOWS_ for its own Windows types; jxrlib would then give GUID
-// an 8-byte first field on 64-bit Linux, which the library was not built with.
-#undef _WINDOWS_
-// jxrlib's headers define min and max as macros; they come last and the macros go.
-#include <JXRGlue.h>
-#undef min
-#undef max
+// Last: jxrlib's headers are not made to come before others.
+#include "engine/jxrlib_include.h"
 
 namespace {
 

@@ -3,24 +3,24 @@
 #include "core/format_registry.h"
 
 #include <algorithm>
-#include <string_view>
 #include <vector>
 
 namespace {
 
-// Formats whose 8-bit pictures are grey rather than a palette.
-constexpr std::u16string_view kGreyEightBitExtensions[] = {u"j2k", u"jp2", u"jpg", u"jxr"};
-
 // The depths a picture can be brought to.
 constexpr int32_t kWritableDepths[] = {1, 4, 8, 16, 24, 32, 48, 96};
 
-// Formats whose 16-bit pictures use the 5-5-5 layout; every other uses 5-6-5.
-constexpr std::u16string_view kFiveFiveFiveExtensions[] = {u"ico", u"tga"};
-
-template <std::size_t N> bool IsOneOf(const std::u16string_view (&table)[N], const QString& extension)
+// Whether the row of `extension` says so; false for an extension that is no output format.
+bool WritesEightBitGrey(const QString& extension)
 {
-    const std::u16string_view text(reinterpret_cast<const char16_t*>(extension.utf16()), extension.size());
-    return std::find(std::begin(table), std::end(table), text) != std::end(table);
+    const OutputFormatRow* row = FindOutputFormatRow(extension);
+    return row && row->eightBit == EightBitLayout::Grey;
+}
+
+bool WritesSixteenBit555(const QString& extension)
+{
+    const OutputFormatRow* row = FindOutputFormatRow(extension);
+    return row && row->sixteenBit == SixteenBitLayout::Rgb555;
 }
 
 // The FreeImage type that holds a depth: 48 and 96 bits are RGB16 and RGBF pictures, the
@@ -61,7 +61,7 @@ Bitmap ToStandardBitmap(Bitmap image)
 
 Bitmap ConvertTo16Bits(FIBITMAP* image, const QString& extension)
 {
-    if (IsOneOf(kFiveFiveFiveExtensions, extension))
+    if (WritesSixteenBit555(extension))
         return Bitmap(FreeImage_ConvertTo16Bits555(image));
     return Bitmap(FreeImage_ConvertTo16Bits565(image));
 }
@@ -90,7 +90,7 @@ Bitmap Convert(FIBITMAP* image, const QString& extension, int32_t bpp)
         }
         return ConvertTo16Bits(image, extension);
     case 8:
-        if (IsOneOf(kGreyEightBitExtensions, extension))
+        if (WritesEightBitGrey(extension))
             return Bitmap(FreeImage_ConvertTo8Bits(image));
         // Wu quantisation works on 24-bit pictures only.
         if (HasDepth(image, 24))

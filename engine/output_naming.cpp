@@ -1,5 +1,6 @@
 #include "engine/output_naming.h"
 
+#include "core/path_parts.h"
 #include "engine/output_depth.h"
 
 #include <algorithm>
@@ -10,13 +11,7 @@ namespace {
 // last dot and what follows ("a.b.nef" gives "a.b", "x." gives "x").
 QString BaseName(const NamingValues& values)
 {
-    const QString& path = values.inputPath;
-    const qsizetype folderEnd = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    QString name = path.mid(folderEnd + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot >= 0)
-        name.truncate(dot);
-    return name;
+    return BaseNamePart(values.inputPath);
 }
 
 // The first character (a whole surrogate pair when it is one) in upper case, the rest in lower case.
@@ -97,15 +92,6 @@ NamingValues NamingValuesOf(const ConversionJob& job, const QDateTime& localNow)
     values.sequenceNumber = job.sequenceNumber;
     values.localNow = localNow;
     return values;
-}
-
-QString ExpandToken(const QString& text, QStringView token, const NamingValues& values)
-{
-    for (const NamingToken& row : kNamingTokens) {
-        if (row.token.compare(token, Qt::CaseInsensitive) == 0)
-            return Expand(text, row, values);
-    }
-    return text;
 }
 
 QString OutputFileName(const QString& mask, const NamingValues& values)

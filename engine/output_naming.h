@@ -29,11 +29,6 @@ inline constexpr char16_t kDefaultFilenameMask[] = u"%filename%.%ext%";
 // output format when the job asks for it, else the job's own depth.
 NamingValues NamingValuesOf(const ConversionJob& job, const QDateTime& localNow);
 
-// Replaces every occurrence of one token ("%filename%", "%n%", ...) in `text` by its
-// value, matching the text without regard to letter case. An unknown token leaves
-// the text unchanged.
-QString ExpandToken(const QString& text, QStringView token, const NamingValues& values);
-
 // The output file name, without folder, that `mask` gives: the mask is lower-cased
 // (an empty one means "%filename%.%ext%") and its tokens are expanded in their fixed
 // order. Nothing is checked or added; the result may be empty or hold any character.

@@ -1,10 +1,14 @@
 #include "engine/pipeline.h"
 
+#include "core/format_registry.h"
+#include "engine/atomic_write.h"
+#include "engine/bitmap.h"
 #include "engine/colour_steps.h"
 #include "engine/decoration_steps.h"
+#include "engine/encode.h"
 #include "engine/image_loading.h"
 #include "engine/output_depth.h"
-#include "engine/save.h"
+#include "engine/output_naming.h"
 #include "engine/transform_steps.h"
 
 #include <QFile>
@@ -50,7 +54,7 @@ constexpr PipelineStep kPipeline[] = {
     { "tone mapping",    Always,
                          [](Bitmap image, FileInWork& f) { return ToneMapStep(std::move(image), f.settings.input); } },
     // Icons hold at most 128 x 128 pixels.
-    { "icon size",       [](const FileInWork& f) { return f.job.outputExtension == u"ico"; },
+    { "icon size",       [](const FileInWork& f) { return MaxOutputSideOf(f.job.outputExtension) > 0; },
                          [](Bitmap image, FileInWork&) { return IconLimitStep(std::move(image)); } },
     // The size the file is named with and the decorations measure against.
     { "final size",      Always,

@@ -2,6 +2,8 @@
 
 #include "core/format_registry.h"
 #include "core/input_scan.h"
+#include "core/path_parts.h"
+#include "core/setting_rows.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -20,12 +22,6 @@ bool HasExtension(const QString& path)
             return i > 0 && path[i - 1] != u'/' && path[i - 1] != u'\\';
     }
     return false;
-}
-
-QString FolderPart(const QString& path)
-{
-    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.left(slash + 1);
 }
 
 // Resolves a folder typed on the command line: ".." is refused (`climbs`), a relative
@@ -61,10 +57,8 @@ bool IsAllowedBpp(const QString& extension, int32_t bpp)
     return std::find(allowed.begin(), allowed.end(), bpp) != allowed.end();
 }
 
-bool InRange(int32_t value, int32_t low, int32_t high)
-{
-    return value >= low && value <= high;
-}
+constexpr SettingRange kBrightnessRange = SettingRowOf("Adjustment", "Image Brightness").range;
+constexpr SettingRange kContrastRange = SettingRowOf("Adjustment", "Image Contrast").range;
 
 } // namespace
 
@@ -115,11 +109,8 @@ std::optional<RunCheck> CheckRunSettings(
     const int32_t* bpp = OutputBppSetting(extension, settings);
     if (!bpp || !IsAllowedBpp(extension, *bpp))
         return RunCheck::OutputBpp;
-    const OutputSettings& output = settings.output;
-    if (extension == u"jpg" && !InRange(output.jpgQuality, 1, 100))
-        return RunCheck::JpgQuality;
-    if (extension == u"webp" && !InRange(output.webpQuality, 1, 100))
-        return RunCheck::WebpQuality;
+    if (!QualityAccepted(extension, settings))
+        return RunCheck::Quality;
 
     const TransformSettings& t = settings.transform;
     if (t.doImageResize && t.imageWidth == 0)
@@ -129,9 +120,9 @@ std::optional<RunCheck> CheckRunSettings(
 
     const AdjustmentSettings& a = settings.adjustment;
     if (a.doImageColorCorrection) {
-        if (!InRange(a.imageBrightness, -100, 100))
+        if (!kBrightnessRange.contains(a.imageBrightness))
             return RunCheck::Brightness;
-        if (!InRange(a.imageContrast, -100, 100))
+        if (!kContrastRange.contains(a.imageContrast))
             return RunCheck::Contrast;
         // Compared in single precision, so 0.01 and 9.99 themselves pass; NaN fails.
         if (!(a.imageGamma >= 0.01f && a.imageGamma <= 9.99f))

@@ -17,8 +17,7 @@ enum class RunCheck
     OutputFolder,
     ConversionType, // not an output format
     OutputBpp, // the format's depth setting is not one of its depths
-    JpgQuality,
-    WebpQuality,
+    Quality, // the format's quality setting is outside its range
     Width, // resize to a width of 0
     Height,
     Brightness,

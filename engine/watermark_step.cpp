@@ -120,14 +120,6 @@ Bitmap TextOverlay(const WatermarkSettings& watermark, const NamingValues& namin
     return DrawTextOverlay(paint);
 }
 
-// Blends `overlay` over `image` with its top-left corner at `at`. A place that reaches
-// outside the picture is refused, as the library refuses to paste there, and leaves the
-// picture without visible watermark.
-void BlendAt(FIBITMAP* image, FIBITMAP* overlay, WatermarkPoint at)
-{
-    BlendOver(image, overlay, at.x, at.y);
-}
-
 } // namespace
 
 QStringList WatermarkLines(const QString& text)
@@ -263,6 +255,8 @@ Bitmap WatermarkStep(
         return {};
     const WatermarkPoint at
         = PlaceWatermark(room, FreeImage_GetWidth(overlay.get()), FreeImage_GetHeight(overlay.get()));
-    BlendAt(image.get(), overlay.get(), at);
+    // A place that reaches outside the picture is refused, as the library refuses to paste
+    // there, and leaves the picture without visible watermark.
+    BlendOver(image.get(), overlay.get(), at.x, at.y);
     return image;
 }

@@ -19,13 +19,8 @@
 #include <optional>
 #include <sys/stat.h>
 
-// FreeImage defines _WINDOWS_ for its own Windows types; jxrlib would then give GUID
-// an 8-byte first field on 64-bit Linux, which the library was not built with.
-#undef _WINDOWS_
-// jxrlib's headers define min and max as macros; they come last and the macros go.
-#include <JXRGlue.h>
-#undef min
-#undef max
+// Last: jxrlib's headers are not made to come before others.
+#include "engine/jxrlib_include.h"
 
 // Readable failure messages for texts and lists of texts.
 static void PrintTo(const QString& text, std::ostream* out)

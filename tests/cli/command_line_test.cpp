@@ -240,6 +240,21 @@ TEST(CommandLine, ParametersWithoutInputStartTheWindow)
     }
 }
 
+TEST(CommandLine, ACommandLineThatStartsTheWindowLeavesTheRecordsAlone)
+{
+    // The window keeps its own settings; options without an input must not reach them.
+    ResetSettings(AppSettings(), false);
+    AppSettings().output.jpgQuality = 77;
+    AppSettings().transform.keepAspectRatio = 1;
+    const CommandLineResult result = RunCommandLine(Args({"--jpg-quality=5", "-d", "-o", "/tmp"}));
+    EXPECT_TRUE(result.startWindow);
+    EXPECT_EQ(AppSettings().output.jpgQuality, 77);
+    EXPECT_EQ(AppSettings().transform.keepAspectRatio, 1);
+    EXPECT_EQ(AppJob().mode, RunMode::Normal);
+    EXPECT_EQ(AppJob().outputFolder, QString());
+    ResetSettings(AppSettings(), true);
+}
+
 TEST(CommandLine, SecondCopyEndsSilentlyWithStatusThree)
 {
     const TempFolder runtime;

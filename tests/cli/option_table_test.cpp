@@ -1,6 +1,6 @@
 #include "cli/option_table.h"
-#include "cli/value_words.h"
 #include "core/settings_fields.h"
+#include "core/value_words.h"
 #include "tests/support/setting_text.h"
 
 #include <QSet>
@@ -42,14 +42,14 @@ bool Apply(std::string_view name, const QString& value, Settings& settings)
 
 bool IsInteger(const SettingRef& field)
 {
-    return std::holds_alternative<int32_t*>(field) || std::holds_alternative<int8_t*>(field);
+    return std::holds_alternative<int64_t*>(field) || std::holds_alternative<int32_t*>(field)
+        || std::holds_alternative<int8_t*>(field);
 }
 
 } // namespace
 
-TEST(OptionTable, EveryRowWritesARealFieldOfItsKind)
+TEST(OptionTable, EveryOptionWritesItsOwnFieldAndSwitchOnly)
 {
-    Settings settings;
     QSet<QString> names;
     for (const OptionRow& row : OptionTable()) {
         const QString name = Latin1(row.name);
@@ -58,37 +58,65 @@ TEST(OptionTable, EveryRowWritesARealFieldOfItsKind)
         EXPECT_EQ(name, name.toUpper());
         EXPECT_FALSE(names.contains(name)) << "listed twice";
         names.insert(name);
-        EXPECT_EQ(FindOption(name, OptionSource::CommandLine), &row);
+        ASSERT_EQ(FindOption(name, OptionSource::CommandLine), &row);
 
-        const std::optional<SettingRef> field = SettingFieldRef(settings, row.section, row.key);
-        ASSERT_TRUE(field.has_value()) << "no field " << row.section << "/" << row.key;
+        // The field and switch as the configuration file names them, found apart from the row.
+        const std::string_view section = row.setting->section;
+        const std::string_view key = row.setting->key;
+        Settings settings = ConsoleDefaults();
+        ASSERT_TRUE(SettingFieldRef(settings, section, key).has_value());
+        const SettingRef field = *SettingFieldRef(settings, section, key);
+        std::optional<SettingRef> also;
+        if (row.also) {
+            also = SettingFieldRef(settings, row.also->section, row.also->key);
+            ASSERT_TRUE(also.has_value());
+            EXPECT_EQ(row.also->section, section);
+            AssignSetting(*also, QStringLiteral("99"));
+        }
+
+        QString value;
+        QString expected;
         switch (row.kind) {
         case ValueKind::Text:
-            EXPECT_TRUE(std::holds_alternative<QString*>(*field));
+            value = expected = QStringLiteral("a b");
             break;
         case ValueKind::Decimal:
-            EXPECT_TRUE(std::holds_alternative<float*>(*field));
+            value = expected = QStringLiteral("2.5");
             break;
         case ValueKind::Number:
+            value = expected = QStringLiteral("7");
+            break;
         case ValueKind::Word:
+            ASSERT_FALSE(row.setting->choices.empty());
+            value = Latin1(row.setting->choices.back().word).toLower();
+            expected = QString::number(row.setting->choices.back().value);
+            break;
         case ValueKind::Switch:
-            EXPECT_TRUE(IsInteger(*field));
+            expected = QString::number(row.setting->option.switchValue);
             break;
         }
         // Every text option collects following parameters on the command line.
         EXPECT_EQ(row.joined, row.kind == ValueKind::Text);
-        if (row.kind == ValueKind::Word) {
-            EXPECT_FALSE(ValueWordOf(row.wordTable, 0).isEmpty()) << "table " << row.wordTable;
-        } else {
-            EXPECT_EQ(row.wordTable, -1);
+        if (row.kind != ValueKind::Text && row.kind != ValueKind::Decimal) {
+            EXPECT_TRUE(IsInteger(field));
         }
-        if (!row.alsoSection.empty()) {
-            const std::optional<SettingRef> also = SettingFieldRef(settings, row.alsoSection, row.alsoKey);
-            ASSERT_TRUE(also.has_value()) << "no field " << row.alsoSection << "/" << row.alsoKey;
-            EXPECT_TRUE(IsInteger(*also));
+
+        AssignSetting(field, QStringLiteral("99"));
+        Settings before = settings;
+        ApplyOption(row, value, settings);
+        EXPECT_EQ(SettingText(field), expected);
+        if (also) {
+            EXPECT_EQ(SettingText(*also), QString::number(row.alsoValue));
+        }
+
+        // Nothing else moves.
+        for (const SettingRow& other : SettingRows()) {
+            if (&other == row.setting || &other == row.also)
+                continue;
+            EXPECT_EQ(SettingText(other.field(before)), SettingText(other.field(settings)))
+                << other.section << "/" << other.key;
         }
     }
-    EXPECT_EQ(OptionTable().size(), 105u);
 }
 
 TEST(OptionTable, FrameOpacityHasItsOwnProfileKey)
@@ -234,82 +262,82 @@ TEST(ValueWords, LookupIgnoresCaseAndBlanksAndFallsBackToTheFirstChoice)
 {
     struct Case
     {
-        int table;
+        ValueWords table;
         QString text;
         int expected;
     };
     // clang-format off
     const Case cases[] = {
-        // table  text                 expected
-        { 12,     "lanczos",           5 },
-        { 12,     "LANCZOS3",          0 },
-        { 12,     "  bicubic  ",       3 },
-        { 4,      "zip",               1 },
-        { 4,      "AdobeDeflate",      5 },
-        { 4,      "LOGLUV",            8 },
-        { 17,     "strikethrought",    2 },
-        { 1,      "48HS",              4 },
-        { 1,      "4 8",               0 },
-        { 20,     "BOTTOMRIGHT",       8 },
-        { 20,     "BOTTOM RIGHT",      0 },
-        { 22,     "original",          1 },
-        { 20,     "",                  0 },
-        { -1,     "AUTO",              0 },
-        { kValueWordTableCount, "AUTO", 0 },
+        // table                   text                 expected
+        { kResizeAlgorithmWords,   "lanczos",           5 },
+        { kResizeAlgorithmWords,   "LANCZOS3",          0 },
+        { kResizeAlgorithmWords,   "  bicubic  ",       3 },
+        { kCompressionWords,       "zip",               1 },
+        { kCompressionWords,       "AdobeDeflate",      5 },
+        { kCompressionWords,       "LOGLUV",            8 },
+        { kFontEffectWords,        "strikethrought",    2 },
+        { kRawLoadWords,           "48HS",              4 },
+        { kRawLoadWords,           "4 8",               0 },
+        { kPositionWords,          "BOTTOMRIGHT",       8 },
+        { kPositionWords,          "BOTTOM RIGHT",      0 },
+        { kFileTimestampWords,     "original",          1 },
+        { kPositionWords,          "",                  0 },
+        { {},                      "AUTO",              0 },
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("table %1, \"%2\"").arg(c.table).arg(c.text).toStdString());
+        SCOPED_TRACE(QStringLiteral("\"%1\"").arg(c.text).toStdString());
         EXPECT_EQ(LookupValueWord(c.table, c.text), c.expected);
     }
+    EXPECT_EQ(ParseValueWord(kResizeAlgorithmWords, u"LANCZOS3"), std::nullopt);
+    EXPECT_EQ(ParseValueWord(kResizeAlgorithmWords, u" box"), 0);
 }
 
 TEST(ValueWords, ValueWordOfGivesTheFirstWordOfANumber)
 {
-    // Table 4 holds several words per number; the first listed one is printed.
+    // The compression words hold several words per number; the first listed one is printed.
     const char* const compression[]
         = {"NONE", "RLE", "PIZ", "PXR24", "B44", "ADOBEDEFLATE", "LZW", "JPEG", "LOGLUV"};
     for (int number = 0; number < int(std::size(compression)); ++number) {
         SCOPED_TRACE(number);
-        EXPECT_EQ(ValueWordOf(4, number), QLatin1StringView(compression[number]));
+        EXPECT_EQ(ValueWordOf(kCompressionWords, number), QLatin1StringView(compression[number]));
     }
     struct Case
     {
-        int table;
+        ValueWords table;
         int number;
         QString expected;
     };
     // clang-format off
     const Case cases[] = {
-        // table  number  expected
-        { 4,      9,      "" },
-        { 17,     2,      "STRIKETHROUGHT" },
-        { 14,     1,      "SOLID" },
-        { 15,     2,      "IMAGE" },
-        { 21,     1,      "" },
-        { 0,      -1,     "" },
-        { -1,     0,      "" },
-        { kValueWordTableCount, 0, "" },
+        // table                 number  expected
+        { kCompressionWords,     9,      "" },
+        { kFontEffectWords,      2,      "STRIKETHROUGHT" },
+        { kFrameWords,           1,      "SOLID" },
+        { kWatermarkWords,       2,      "IMAGE" },
+        { kSizeModeWords,        1,      "" },
+        { kDdsLoadWords,         -1,     "" },
+        { {},                    0,      "" },
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("table %1, number %2").arg(c.table).arg(c.number).toStdString());
+        SCOPED_TRACE(QStringLiteral("number %1").arg(c.number).toStdString());
         EXPECT_EQ(ValueWordOf(c.table, c.number), c.expected);
     }
 }
 
 TEST(ValueWords, EveryPrintedWordReadsBackAsItsNumber)
 {
-    for (int table = 0; table < kValueWordTableCount; ++table) {
-        EXPECT_FALSE(ValueWordOf(table, 0).isEmpty()) << "table " << table << " has no first choice";
+    for (const ValueWordTable& table : kValueWordTables) {
+        EXPECT_FALSE(ValueWordOf(table.words, 0).isEmpty()) << table.name << " has no first choice";
         for (int number = -1; number <= 16; ++number) {
-            const QString word = ValueWordOf(table, number);
+            const QString word = ValueWordOf(table.words, number);
             if (word.isEmpty())
                 continue;
-            SCOPED_TRACE(QStringLiteral("table %1, %2").arg(table).arg(word).toStdString());
+            SCOPED_TRACE(std::string(table.name) + " " + word.toStdString());
             EXPECT_EQ(word, word.toUpper());
-            EXPECT_EQ(LookupValueWord(table, word), number);
-            EXPECT_EQ(LookupValueWord(table, word.toLower()), number);
+            EXPECT_EQ(LookupValueWord(table.words, word), number);
+            EXPECT_EQ(LookupValueWord(table.words, word.toLower()), number);
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "cli/option_table.h"
 #include "cli/profile.h"
 #include "core/settings_fields.h"
 #include "tests/support/setting_text.h"
@@ -18,7 +19,7 @@ QString WriteProfile(const TempFolder& folder, const QString& name, const QStrin
     return folder.write(name, bytes);
 }
 
-QString FieldText(Settings& settings, const SettingField& row)
+QString FieldText(Settings& settings, const SettingRow& row)
 {
     return SettingText(row.field(settings));
 }
@@ -27,7 +28,7 @@ QString FieldText(Settings& settings, const SettingField& row)
 QStringList DifferingKeys(Settings before, Settings after)
 {
     QStringList keys;
-    for (const SettingField& row : SettingFields()) {
+    for (const SettingRow& row : SettingRows()) {
         if (FieldText(before, row) != FieldText(after, row))
             keys << QString::fromLatin1(row.section.data(), qsizetype(row.section.size())) + u'/'
                     + QString::fromLatin1(row.key.data(), qsizetype(row.key.size()));
@@ -218,4 +219,33 @@ TEST_F(Profile, KeysThatAreNoSettingOptionAreIgnored)
               "JPG Quality = 12\n");
     ASSERT_TRUE(LoadProfile(path, settings));
     EXPECT_EQ(DifferingKeys(defaults, settings), QStringList());
+}
+
+TEST_F(Profile, EveryDefaultReadsBackUnchanged)
+{
+    // Each option written with its field's default, as a user would type it: only the
+    // switches that some options also turn on may change.
+    QString lines = QStringLiteral("[CLI]\n");
+    QStringList alsoKeys;
+    for (const OptionRow& row : OptionTable()) {
+        if (row.kind == ValueKind::Switch)
+            continue;
+        const QString text = SettingText(row.setting->field(defaults));
+        const QString value
+            = row.kind == ValueKind::Word ? ValueWordOf(row.setting->choices, text.toInt()) : text;
+        lines += QString::fromLatin1(row.profileName.data(), qsizetype(row.profileName.size())) + " = "
+            + value + "\n";
+        if (row.also && SettingText(row.also->field(defaults)) != QString::number(row.alsoValue)) {
+            const QString key
+                = QString::fromLatin1(row.also->section.data(), qsizetype(row.also->section.size())) + u'/'
+                + QString::fromLatin1(row.also->key.data(), qsizetype(row.also->key.size()));
+            if (!alsoKeys.contains(key))
+                alsoKeys << key;
+        }
+    }
+    ASSERT_TRUE(LoadProfile(WriteProfile(folder, "defaults.ini", lines), settings));
+    QStringList differing = DifferingKeys(defaults, settings);
+    differing.sort();
+    alsoKeys.sort();
+    EXPECT_EQ(differing, alsoKeys);
 }

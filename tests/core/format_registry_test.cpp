@@ -1,5 +1,8 @@
 #include "core/format_registry.h"
+#include "core/input_list.h"
+#include "core/input_scan.h"
 #include "core/settings_fields.h"
+#include "tests/support/temp_folder.h"
 
 #include <FreeImage.h>
 #include <IL/il.h>
@@ -78,6 +81,11 @@ static_assert(MatchesLibrary(kPngInterlacedFlag));
 static_assert(MatchesLibrary(kWebpLosslessFlag));
 static_assert(MatchesLibrary(kJxrLosslessFlag));
 
+// The checks above are only worth something if a wrong row fails them.
+static_assert(!MatchesLibrary({0x81000, "JPEG_SUBSAMPLING_444"}));
+static_assert(!MatchesLibrary({0x0100, "WEBP_LOSSLES"}));
+static_assert(MatchesLibrary({0x10000, "JPEG_SUBSAMPLING_444"}));
+
 // A registry filled and built the way start-up and the job reset do it.
 FormatRegistry FilledRegistry()
 {
@@ -96,15 +104,6 @@ QString Joined(const std::vector<int>& numbers)
 }
 
 } // namespace
-
-TEST(FormatRegistry, ConstantCheckRejectsWrongNumbersAndUnknownNames)
-{
-    // The static checks above are only worth something if a wrong row fails them.
-    static_assert(!MatchesLibrary({0x81000, "JPEG_SUBSAMPLING_444"}));
-    static_assert(!MatchesLibrary({0x0100, "WEBP_LOSSLES"}));
-    static_assert(MatchesLibrary({0x10000, "JPEG_SUBSAMPLING_444"}));
-    SUCCEED();
-}
 
 TEST(FormatRegistry, OutputExtensionsAreOfferedAlphabeticallyFromBmpToXpm)
 {
@@ -231,21 +230,34 @@ TEST(FormatRegistry, InputLookupGivesFamilyAndDescription)
     EXPECT_EQ(families.size(), 16u);
 }
 
-TEST(FormatRegistry, AcceptedExtensionsAreTheRawFamilyInOrder)
+TEST(FormatRegistry, AcceptedExtensionsAreTheRawFamilyAndTheScanTakesEachOfThem)
 {
-    const QStringList expected{"raw", "raw1", "raw2", "3fr", "arw", "sr2", "srf", "bay", "bmq", "cap", "iiq",
-        "eip", "cine", "cr2", "crw", "cs1", "dc2", "dcr", "drf", "dsc", "k25", "kc2", "kdc", "dcs", "dng",
-        "erf", "fff", "ia", "sti", "mdc", "mrw", "mef", "mos", "nef", "nrw", "orf", "pef", "ptx", "pxn",
-        "qtk", "raf", "rdc", "rw2", "rwz", "x3f", "ari", "r3d", "rwl"};
     const FormatRegistry registry = FilledRegistry();
-    const QStringList& accepted = registry.acceptedInputExtensions();
-    EXPECT_EQ(accepted, expected);
+    QStringList raw;
+    for (const InputExtensionEntry& entry : registry.inputExtensions()) {
+        if (entry.family == u"raw")
+            raw << entry.extension;
+    }
+    ASSERT_FALSE(raw.isEmpty());
+    EXPECT_EQ(registry.acceptedInputExtensions(), raw);
 
-    for (const char* extension : {"cr2", "nef", "dng", "x3f"})
-        EXPECT_TRUE(accepted.contains(extension)) << extension;
-    // Named by the registry, but not of the raw family; and only lower case is accepted.
+    // A folder with one photograph of every accepted extension and a few of other families.
+    FillFormatRegistry();
+    BuildAcceptedInputExtensions();
+    AppInputList().clear();
+    const TempFolder folder;
+    for (const QString& extension : raw)
+        folder.write("photo." + extension, "x");
+    for (const char* other : {"photo.jpg", "photo.png", "photo.tif", "photo.jxr", "photo"})
+        folder.write(other, "x");
+    EXPECT_EQ(ScanFolderTree(folder.path()), raw.size());
+    for (const QString& extension : raw) {
+        SCOPED_TRACE(extension.toStdString());
+        EXPECT_TRUE(IsAcceptedExtension(extension));
+    }
     for (const char* extension : {"jpg", "png", "tif", "CR2", ""})
-        EXPECT_FALSE(accepted.contains(extension)) << extension;
+        EXPECT_FALSE(IsAcceptedExtension(extension)) << extension;
+    AppInputList().clear();
 }
 
 TEST(FormatRegistry, AcceptedExtensionsFollowTheFamilyList)
@@ -445,7 +457,7 @@ TEST(FormatRegistry, EveryFormatOptionOfTheSettingsHasExactlyOneOwner)
     for (const InputExtensionEntry& entry : registry.inputExtensions())
         families.insert(entry.family);
 
-    for (const SettingField& field : SettingFields()) {
+    for (const SettingRow& field : SettingRows()) {
         const bool isInput = field.section == "Input";
         if ((!isInput && field.section != "Output") || field.key == "Format")
             continue;
@@ -589,7 +601,7 @@ TEST(FormatRegistry, SaveFlagsAreZeroForFormatsWithoutOptions)
 {
     Settings settings;
     // Every Output number set to a value that selects a flag somewhere.
-    for (const SettingField& field : SettingFields()) {
+    for (const SettingRow& field : SettingRows()) {
         if (field.section == "Output" && field.key != "Format")
             AssignSetting(field.field(settings), "3");
     }
@@ -599,4 +611,55 @@ TEST(FormatRegistry, SaveFlagsAreZeroForFormatsWithoutOptions)
         SCOPED_TRACE(extension);
         EXPECT_EQ(SaveFlagsFor(extension, settings), 0);
     }
+}
+
+TEST(FormatRegistry, QualityRulesRefuseValuesOutsideTheirRange)
+{
+    struct Case
+    {
+        const char* extension;
+        int32_t quality; // written to the format's own quality setting, if it has one
+        bool accepted;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // extension  quality  accepted
+        { "jpg",      95,      true },
+        { "jpg",      1,       true },
+        { "jpg",      100,     true },
+        { "jpg",      0,       false },
+        { "jpg",      101,     false },
+        { "webp",     100,     true },
+        { "webp",     -1,      false },
+        { "png",      0,       true },
+        { "JPG",      0,       true },
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + " " + std::to_string(c.quality));
+        Settings settings;
+        ResetSettings(settings, true);
+        const QualityRule* rule = QualityRuleOf(c.extension);
+        if (rule) {
+            // The rule reads the quality key that the format owns.
+            const QString key = QString::fromLatin1(c.extension).toUpper() + " Quality";
+            const std::vector<std::string_view> keys = OptionKeysOf("Output", c.extension);
+            EXPECT_NE(std::ranges::find(keys, key.toStdString()), keys.end());
+            EXPECT_EQ(*SettingFieldRef(settings, "Output", key.toStdString()),
+                SettingRef(&(settings.output.*(rule->field))));
+            settings.output.*(rule->field) = c.quality;
+        }
+        EXPECT_EQ(QualityAccepted(c.extension, settings), c.accepted);
+    }
+    EXPECT_EQ(QualityRuleOf("png"), nullptr);
+    EXPECT_EQ(QualityRuleOf("jpeg"), nullptr);
+}
+
+TEST(FormatRegistry, OnlyIconsHaveALargestSide)
+{
+    for (const QString& extension : OutputExtensions()) {
+        SCOPED_TRACE(extension.toStdString());
+        EXPECT_EQ(MaxOutputSideOf(extension), extension == u"ico" ? 128 : 0);
+    }
+    EXPECT_EQ(MaxOutputSideOf("ICO"), 0);
 }

@@ -2,6 +2,7 @@
 #include "core/local_time.h"
 #include "core/numbers.h"
 #include "core/settings_fields.h"
+#include "tests/support/setting_text.h"
 
 #include <QSet>
 #include <cmath>
@@ -30,7 +31,7 @@ TEST(Settings, DefaultsDependOnTheMode)
     console.transform.keepAspectRatio = 1;
     console.general.updateDate = window.general.updateDate;
     console.advanced.customTimestamp = window.advanced.customTimestamp;
-    for (const SettingField& row : SettingFields()) {
+    for (const SettingRow& row : SettingRows()) {
         SCOPED_TRACE(std::string(row.section) + "/" + std::string(row.key));
         std::visit(
             [&](auto* a) { EXPECT_EQ(*a, *std::get<decltype(a)>(row.field(console))); }, row.field(window));
@@ -88,19 +89,54 @@ TEST(Settings, EveryKeyIsFoundOnceWhateverItsCase)
 {
     QSet<QString> seen;
     Settings s;
-    for (const SettingField& row : SettingFields()) {
+    for (const SettingRow& row : SettingRows()) {
         const QString name = QString::fromLatin1(row.section.data(), row.section.size()) + "/"
             + QString::fromLatin1(row.key.data(), row.key.size());
         EXPECT_FALSE(seen.contains(name.toLower())) << name.toStdString();
         seen.insert(name.toLower());
         const std::string upperSection = name.section('/', 0, 0).toUpper().toStdString();
         const std::string lowerKey = name.section('/', 1).toLower().toStdString();
-        EXPECT_EQ(FindSettingField(upperSection, lowerKey), &row) << name.toStdString();
+        EXPECT_EQ(FindSettingRow(upperSection, lowerKey), &row) << name.toStdString();
     }
     // "Format" and "Image Rotation" live in two sections each.
     EXPECT_NE(SettingFieldRef(s, "Input", "Format"), SettingFieldRef(s, "Output", "Format"));
     EXPECT_EQ(*SettingFieldRef(s, "Watermark", "Image Rotation"), SettingRef(&s.watermark.imageRotation));
-    EXPECT_EQ(FindSettingField("Output", "No Such Key"), nullptr);
+    EXPECT_EQ(FindSettingRow("Output", "No Such Key"), nullptr);
+}
+
+TEST(Settings, EveryRowHasAFieldOfItsOwn)
+{
+    Settings s;
+    QSet<const void*> fields;
+    for (const SettingRow& row : SettingRows()) {
+        SCOPED_TRACE(std::string(row.section) + "/" + std::string(row.key));
+        const void* address = std::visit([](auto* field) -> const void* { return field; }, row.field(s));
+        EXPECT_FALSE(fields.contains(address));
+        fields.insert(address);
+    }
+}
+
+TEST(Settings, TimestampsKeepValuesPastThirtyTwoBits)
+{
+    const std::pair<std::string_view, std::string_view> keys[]
+        = {{"General", "Update Date"}, {"Advanced", "Custom Timestamp"}};
+    const int64_t values[] = {int64_t(1) << 31, 4102444800, -(int64_t(1) << 33), 0};
+    for (const auto& [section, key] : keys) {
+        for (const int64_t value : values) {
+            SCOPED_TRACE(std::string(key) + " " + std::to_string(value));
+            Settings s;
+            const SettingRef field = *SettingFieldRef(s, section, key);
+            // The configuration file holds the number as text; reading it back keeps it whole.
+            AssignSetting(field, QString::number(value));
+            EXPECT_EQ(SettingText(field), QString::number(value));
+            Settings copy;
+            AssignSetting(*SettingFieldRef(copy, section, key), SettingText(field));
+            EXPECT_EQ(SettingText(*SettingFieldRef(copy, section, key)), QString::number(value));
+        }
+    }
+    Settings s;
+    AssignSetting(*SettingFieldRef(s, "Advanced", "Custom Timestamp"), QStringLiteral("4102444800"));
+    EXPECT_EQ(s.advanced.customTimestamp, int64_t(4102444800));
 }
 
 TEST(Colour, HexTextsAndBlack)

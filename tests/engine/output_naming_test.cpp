@@ -58,15 +58,16 @@ TEST(OutputNaming, EachTokenGivesItsValueWhereverItStandsInAnyCase)
         SCOPED_TRACE(c.token);
         const QString token = QString::fromLatin1(c.token);
         const QString value = QString::fromLatin1(c.expected);
-        EXPECT_EQ(ExpandToken(token, token, values), value);
-        EXPECT_EQ(ExpandToken(QStringLiteral("<") + token + QStringLiteral("|") + token.toUpper()
+        EXPECT_EQ(ExpandWatermarkText(token, values), value);
+        EXPECT_EQ(ExpandWatermarkText(QStringLiteral("<") + token + QStringLiteral("|") + token.toUpper()
                           + QStringLiteral(">"),
-                      token, values),
+                      values),
             QStringLiteral("<") + value + QStringLiteral("|") + value + QStringLiteral(">"));
-        // Only the named token is replaced.
-        EXPECT_EQ(ExpandToken(QStringLiteral("%eol%"), token, values), QStringLiteral("%eol%"));
+        // A mask is lower-cased before its tokens are expanded.
+        EXPECT_EQ(OutputFileName(token.toUpper(), values), value);
     }
-    EXPECT_EQ(ExpandToken(QStringLiteral("a%eol%b"), u"%eol%", values), QStringLiteral("a%eol%b"));
+    // "%eol%" is a line break of the watermark, no token.
+    EXPECT_EQ(ExpandWatermarkText(QStringLiteral("a%eol%b"), values), QStringLiteral("a%eol%b"));
 }
 
 TEST(OutputNaming, MaskGivesTheName)

@@ -1,6 +1,9 @@
-#include "engine/save.h"
+#include "engine/atomic_write.h"
+#include "engine/encode.h"
+#include "engine/exact_palette_bmp.h"
 
 #include "core/format_registry.h"
+#include "core/path_parts.h"
 #include "engine/devil_save.h"
 #include "engine/jxr_writer.h"
 #include "engine/output_depth.h"
@@ -18,13 +21,8 @@
 #include <thread>
 #include <vector>
 
-// FreeImage defines _WINDOWS_ for its own Windows types; jxrlib would then give GUID
-// an 8-byte first field on 64-bit Linux, which the library was not built with.
-#undef _WINDOWS_
-// jxrlib's headers define min and max as macros; they come last and the macros go.
-#include <JXRGlue.h>
-#undef min
-#undef max
+// Last: jxrlib's headers are not made to come before others.
+#include "engine/jxrlib_include.h"
 
 // Readable failure messages for texts and lists of texts.
 void PrintTo(const QString& text, std::ostream* out)
@@ -33,6 +31,27 @@ void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace {
+
+// Encodes and writes a file as the commit stage of a run does.
+bool EncodeAndWrite(
+    FIBITMAP* image, FIBITMAP* metadataHolder, const SaveOptions& options, const QString& path)
+{
+    const std::optional<QByteArray> bytes
+        = EncodeOutputImage(image, metadataHolder, options, FolderPart(path));
+    return bytes && WriteFileAtomically(*bytes, path);
+}
+
+bool WriteExactPaletteBmp(FIBITMAP* image, const QString& path, int32_t saveFlags)
+{
+    const std::optional<QByteArray> bytes = EncodeExactPaletteBmp(image, saveFlags);
+    return bytes && WriteFileAtomically(*bytes, path);
+}
+
+bool WriteThroughDevIL(FIBITMAP* image, int32_t ilType, const QString& path)
+{
+    const std::optional<QByteArray> bytes = EncodeThroughDevIL(image, ilType, FolderPart(path));
+    return bytes && WriteFileAtomically(*bytes, path);
+}
 
 const char kCameraRaw[] = "/usr/share/doc/rawtran/IMG_5952.CR2";
 
@@ -264,7 +283,7 @@ TEST_F(SaveTest, EveryFormatAtEveryListedDepthReadsBack)
             ASSERT_TRUE(image);
             const SaveOptions options = OptionsFor(extension, bpp, SaveFlagsFor(extension, settings));
             const QString path = m_folder.file(QStringLiteral("out%1.").arg(bpp) + extension);
-            ASSERT_TRUE(SaveOutputImage(image.get(), nullptr, options, path));
+            ASSERT_TRUE(EncodeAndWrite(image.get(), nullptr, options, path));
 
             if (extension == u"jxr") {
                 const std::optional<JxrPicture> picture = DecodeJxr(ReadFileBytes(path));
@@ -328,7 +347,7 @@ TEST_F(SaveTest, SaveFlagsReachTheFile)
         const QString extension = QString::fromLatin1(c.extension);
         const Bitmap image = ConvertToDepth(MakeGradient(), extension, c.bpp);
         const QString path = m_folder.file(QStringLiteral("flags.") + extension);
-        ASSERT_TRUE(SaveOutputImage(image.get(), nullptr, OptionsFor(extension, c.bpp, c.flags), path));
+        ASSERT_TRUE(EncodeAndWrite(image.get(), nullptr, OptionsFor(extension, c.bpp, c.flags), path));
         const QByteArray bytes = ReadFileBytes(path);
         switch (c.probe) {
         case Probe::JpegFrameType:
@@ -401,18 +420,18 @@ TEST_F(SaveTest, ExactPaletteBmpIsChosenOnlyForEightBitsWithTheExactTable)
     SaveOptions options = OptionsFor(QStringLiteral("bmp"), 8, BMP_DEFAULT);
     options.bmpColorTable = 1;
     const QString exact = m_folder.file(QStringLiteral("exact.bmp"));
-    ASSERT_TRUE(SaveOutputImage(image.get(), nullptr, options, exact));
+    ASSERT_TRUE(EncodeAndWrite(image.get(), nullptr, options, exact));
     EXPECT_EQ(ReadFileBytes(exact), EncodeExactPaletteBmp(image.get(), BMP_DEFAULT).value());
 
     options.bmpColorTable = 0;
     const QString full = m_folder.file(QStringLiteral("full.bmp"));
-    ASSERT_TRUE(SaveOutputImage(image.get(), nullptr, options, full));
+    ASSERT_TRUE(EncodeAndWrite(image.get(), nullptr, options, full));
     EXPECT_EQ(LittleEndian32(ReadFileBytes(full), 10), 1078u);
 
     EXPECT_FALSE(EncodeExactPaletteBmp(MakeGradient().get(), BMP_DEFAULT));
     EXPECT_FALSE(EncodeExactPaletteBmp(nullptr, BMP_DEFAULT));
     EXPECT_FALSE(
-        SaveExactPaletteBmp(MakeGradient().get(), m_folder.file(QStringLiteral("no.bmp")), BMP_DEFAULT));
+        WriteExactPaletteBmp(MakeGradient().get(), m_folder.file(QStringLiteral("no.bmp")), BMP_DEFAULT));
     EXPECT_FALSE(QFileInfo::exists(m_folder.file(QStringLiteral("no.bmp"))));
 }
 
@@ -455,7 +474,7 @@ TEST_F(SaveTest, DdsCarriesAMipmapChainAndPsdAndPcxNone)
         const Bitmap image = ConvertToDepth(MakeGradient(32), extension, c.bpp);
         const SaveOptions options = OptionsFor(extension, c.bpp, 0);
         const QString path = m_folder.file(QStringLiteral("chain.") + extension);
-        ASSERT_TRUE(SaveOutputImage(image.get(), nullptr, options, path));
+        ASSERT_TRUE(EncodeAndWrite(image.get(), nullptr, options, path));
         const std::optional<ReadBack> back = ReadWithDevil(path, options.formatId);
         ASSERT_TRUE(back);
         if (c.mipmaps) {
@@ -487,7 +506,7 @@ TEST_F(SaveTest, DevilOutputKeepsThePictureUpright)
         const QString extension = QString::fromLatin1(c.extension);
         const Bitmap image = ConvertToDepth(MakeGradient(32), extension, c.bpp);
         const QString path = m_folder.file(QStringLiteral("upright.") + extension);
-        ASSERT_TRUE(SaveThroughDevIL(image.get(), OptionsFor(extension, c.bpp, 0).formatId, path));
+        ASSERT_TRUE(WriteThroughDevIL(image.get(), OptionsFor(extension, c.bpp, 0).formatId, path));
         const Bitmap back(FreeImage_Load(c.reader, QFile::encodeName(path).constData(), 0));
         ASSERT_TRUE(back);
         const Bitmap rgb(FreeImage_ConvertTo24Bits(back.get()));
@@ -518,8 +537,8 @@ TEST_F(SaveTest, MetadataOfTheCameraFileIsCarriedIntoJpegAndWebp)
         const SaveOptions options = OptionsFor(extension, 24, 90);
         const QString with = m_folder.file(QStringLiteral("with.") + extension);
         const QString without = m_folder.file(QStringLiteral("without.") + extension);
-        ASSERT_TRUE(SaveOutputImage(MakeGradient().get(), holder.get(), options, with));
-        ASSERT_TRUE(SaveOutputImage(MakeGradient().get(), nullptr, options, without));
+        ASSERT_TRUE(EncodeAndWrite(MakeGradient().get(), holder.get(), options, with));
+        ASSERT_TRUE(EncodeAndWrite(MakeGradient().get(), nullptr, options, without));
 
         const Bitmap back(FreeImage_Load(
             static_cast<FREE_IMAGE_FORMAT>(options.formatId), QFile::encodeName(with).constData(), 0));
@@ -565,13 +584,13 @@ TEST_F(SaveTest, AFailedSaveLeavesTheEarlierFileByteForByte)
         if (c.formatId != -1)
             options.formatId = c.formatId;
         const Bitmap image = c.bpp == 4 ? Bitmap(FreeImage_Allocate(16, 16, 4)) : MakeGradient(c.bpp);
-        EXPECT_FALSE(SaveOutputImage(image.get(), nullptr, options, path));
+        EXPECT_FALSE(EncodeAndWrite(image.get(), nullptr, options, path));
         EXPECT_EQ(ReadFileBytes(path), earlier);
         EXPECT_EQ(FilesIn(m_folder.path()), QStringList{name});
 
         // With no earlier file nothing appears at all.
         ASSERT_TRUE(QFile::remove(path));
-        EXPECT_FALSE(SaveOutputImage(image.get(), nullptr, options, path));
+        EXPECT_FALSE(EncodeAndWrite(image.get(), nullptr, options, path));
         EXPECT_EQ(FilesIn(m_folder.path()), QStringList());
     }
 }
@@ -587,7 +606,7 @@ TEST_F(SaveTest, AReadOnlyEarlierFileIsReplaced)
             = m_folder.write(extension + QStringLiteral("/locked.") + extension, QByteArray("old"));
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
         const Bitmap image = ConvertToDepth(MakeGradient(), extension, bpp);
-        ASSERT_TRUE(SaveOutputImage(image.get(), nullptr, OptionsFor(extension, bpp, 0), path));
+        ASSERT_TRUE(EncodeAndWrite(image.get(), nullptr, OptionsFor(extension, bpp, 0), path));
         const QByteArray bytes = ReadFileBytes(path);
         EXPECT_TRUE(bytes.startsWith(extension == u"dds" ? QByteArray("DDS ") : QByteArray("\xFF\xD8")));
         EXPECT_EQ(FilesIn(folder), QStringList{QStringLiteral("locked.") + extension});
@@ -605,7 +624,7 @@ TEST_F(SaveTest, SavingWhereNoFileCanBeFailsCleanly)
     };
     for (const QString& path : cases) {
         SCOPED_TRACE(path.toStdString());
-        EXPECT_FALSE(SaveOutputImage(image.get(), nullptr, OptionsFor(QStringLiteral("png"), 24, 0), path));
+        EXPECT_FALSE(EncodeAndWrite(image.get(), nullptr, OptionsFor(QStringLiteral("png"), 24, 0), path));
         EXPECT_FALSE(WriteFileAtomically(QByteArray("bytes"), path));
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
@@ -613,7 +632,7 @@ TEST_F(SaveTest, SavingWhereNoFileCanBeFailsCleanly)
     EXPECT_EQ(FilesIn(m_folder.path()), QStringList{QStringLiteral("taken.png")});
 
     // The DevIL formats need a scratch file beside the output.
-    EXPECT_FALSE(SaveOutputImage(ConvertToDepth(MakeGradient(), QStringLiteral("pcx"), 24).get(), nullptr,
+    EXPECT_FALSE(EncodeAndWrite(ConvertToDepth(MakeGradient(), QStringLiteral("pcx"), 24).get(), nullptr,
         OptionsFor(QStringLiteral("pcx"), 24, 0), m_folder.file(QStringLiteral("missing/out.pcx"))));
 }
 

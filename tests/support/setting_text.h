@@ -15,7 +15,7 @@ inline QString SettingText(const SettingRef& field)
             else if constexpr (std::is_same_v<T, float>)
                 return QString::number(double(*target));
             else
-                return QString::number(int(*target));
+                return QString::number(qint64(*target));
         },
         field);
 }

@@ -1,27 +1,30 @@
-#include "cli/value_words.h"
+#pragma once
 
-#include "core/text_trim.h"
-
+#include <QString>
+#include <QStringView>
+#include <optional>
 #include <span>
 #include <string_view>
 
-namespace {
-
+// The words that stand for the numbers of a choice setting, on the command line, in
+// profiles and in the debug report.
 struct ValueWord
 {
     std::string_view word;
     int value;
 };
 
+using ValueWords = std::span<const ValueWord>;
+
 // clang-format off
-constexpr ValueWord kDdsLoadWords[] = {
+inline constexpr ValueWord kDdsLoadWords[] = {
     // word          stored value
     { "AUTO",        0 },
     { "BGRA",        1 },
     { "RGBA",        2 },
 };
 
-constexpr ValueWord kRawLoadWords[] = {
+inline constexpr ValueWord kRawLoadWords[] = {
     // word          stored value
     { "AUTO",        0 },
     { "8",           1 },
@@ -31,7 +34,7 @@ constexpr ValueWord kRawLoadWords[] = {
     { "48",          5 },
 };
 
-constexpr ValueWord kFrameLoadingWords[] = {
+inline constexpr ValueWord kFrameLoadingWords[] = {
     // word          stored value
     { "ALL",         0 },
     { "FIRST",       1 },
@@ -40,7 +43,7 @@ constexpr ValueWord kFrameLoadingWords[] = {
     { "RANDOM",      4 },
 };
 
-constexpr ValueWord kRawToneMappingWords[] = {
+inline constexpr ValueWord kRawToneMappingWords[] = {
     // word          stored value
     { "NONE",        0 },
     { "LINEAR",      1 },
@@ -51,7 +54,7 @@ constexpr ValueWord kRawToneMappingWords[] = {
 
 // Shared by the compression settings of every format: what a number means is
 // decided by that format's save flags, so several words share a number.
-constexpr ValueWord kCompressionWords[] = {
+inline constexpr ValueWord kCompressionWords[] = {
     // word          stored value
     { "NONE",         0 },
     { "RLE",          1 },
@@ -72,20 +75,20 @@ constexpr ValueWord kCompressionWords[] = {
     { "LOGLUV",       8 },
 };
 
-constexpr ValueWord kBmpColorTableWords[] = {
+inline constexpr ValueWord kBmpColorTableWords[] = {
     // word          stored value
     { "AUTO",        0 },
     { "EXACT",       1 },
 };
 
-constexpr ValueWord kColorModeWords[] = {
+inline constexpr ValueWord kColorModeWords[] = {
     // word          stored value
     { "RGB",         0 },
     { "CMYK",        1 },
     { "LAB",         2 },
 };
 
-constexpr ValueWord kJpegChromaWords[] = {
+inline constexpr ValueWord kJpegChromaWords[] = {
     // word          stored value
     { "NONE",        0 },
     { "LOW",         1 },
@@ -93,7 +96,7 @@ constexpr ValueWord kJpegChromaWords[] = {
     { "HIGH",        3 },
 };
 
-constexpr ValueWord kJpegSaveWords[] = {
+inline constexpr ValueWord kJpegSaveWords[] = {
     // word          stored value
     { "STANDARD",    0 },
     { "SIMPLE",      1 },
@@ -101,25 +104,25 @@ constexpr ValueWord kJpegSaveWords[] = {
     { "PROGRESSIVE", 3 },
 };
 
-constexpr ValueWord kRotationTypeWords[] = {
+inline constexpr ValueWord kRotationTypeWords[] = {
     // word          stored value
     { "SIMPLE",      0 },
     { "ADVANCED",    1 },
 };
 
-constexpr ValueWord kSizeUnitWords[] = {
+inline constexpr ValueWord kSizeUnitWords[] = {
     // word          stored value
     { "PIXELS",      0 },
     { "PERCENT",     1 },
 };
 
-constexpr ValueWord kResizeTypeWords[] = {
+inline constexpr ValueWord kResizeTypeWords[] = {
     // word          stored value
     { "ALLIMAGES",   0 },
     { "LARGEIMAGES", 1 },
 };
 
-constexpr ValueWord kResizeAlgorithmWords[] = {
+inline constexpr ValueWord kResizeAlgorithmWords[] = {
     // word          stored value
     { "BOX",         0 },
     { "BILINEAR",    1 },
@@ -129,7 +132,7 @@ constexpr ValueWord kResizeAlgorithmWords[] = {
     { "LANCZOS",     5 },
 };
 
-constexpr ValueWord kDitherAlgorithmWords[] = {
+inline constexpr ValueWord kDitherAlgorithmWords[] = {
     // word          stored value
     { "FS",          0 },
     { "BAYER4",      1 },
@@ -141,21 +144,21 @@ constexpr ValueWord kDitherAlgorithmWords[] = {
 };
 
 // Printed only: no option reads these words.
-constexpr ValueWord kFrameWords[] = {
+inline constexpr ValueWord kFrameWords[] = {
     // word          stored value
     { "NONE",        0 },
     { "SOLID",       1 },
 };
 
 // Printed only: no option reads these words.
-constexpr ValueWord kWatermarkWords[] = {
+inline constexpr ValueWord kWatermarkWords[] = {
     // word          stored value
     { "NONE",        0 },
     { "TEXT",        1 },
     { "IMAGE",       2 },
 };
 
-constexpr ValueWord kFontStyleWords[] = {
+inline constexpr ValueWord kFontStyleWords[] = {
     // word          stored value
     { "REGULAR",     0 },
     { "BOLD",        1 },
@@ -164,27 +167,27 @@ constexpr ValueWord kFontStyleWords[] = {
 };
 
 // STRIKETHROUGHT is the word existing profiles and scripts use, so its spelling stays.
-constexpr ValueWord kFontEffectWords[] = {
+inline constexpr ValueWord kFontEffectWords[] = {
     // word             stored value
     { "NONE",           0 },
     { "UNDERLINE",      1 },
     { "STRIKETHROUGHT", 2 },
 };
 
-constexpr ValueWord kTextAlignmentWords[] = {
+inline constexpr ValueWord kTextAlignmentWords[] = {
     // word          stored value
     { "LEFT",        0 },
     { "CENTER",      1 },
     { "RIGHT",       2 },
 };
 
-constexpr ValueWord kBoundaryWords[] = {
+inline constexpr ValueWord kBoundaryWords[] = {
     // word          stored value
     { "IMAGE",       0 },
     { "FRAME",       1 },
 };
 
-constexpr ValueWord kPositionWords[] = {
+inline constexpr ValueWord kPositionWords[] = {
     // word           stored value
     { "TOPLEFT",      0 },
     { "TOPCENTER",    1 },
@@ -197,74 +200,62 @@ constexpr ValueWord kPositionWords[] = {
     { "BOTTOMRIGHT",  8 },
 };
 
-constexpr ValueWord kSizeModeWords[] = {
+inline constexpr ValueWord kSizeModeWords[] = {
     // word          stored value
     { "FIXED",       0 },
 };
 
-constexpr ValueWord kFileTimestampWords[] = {
+inline constexpr ValueWord kFileTimestampWords[] = {
     // word          stored value
     { "CURRENT",     0 },
     { "ORIGINAL",    1 },
     { "CUSTOM",      2 },
 };
 
-// Indexed by table number.
-constexpr std::span<const ValueWord> kValueWordTables[] = {
-    kDdsLoadWords,          //  0 DDS load
-    kRawLoadWords,          //  1 RAW load
-    kFrameLoadingWords,     //  2 frame loading of multi-frame files
-    kRawToneMappingWords,   //  3 RAW tone mapping
-    kCompressionWords,      //  4 compression (all formats)
-    kBmpColorTableWords,    //  5 BMP colour table
-    kColorModeWords,        //  6 colour mode
-    kJpegChromaWords,       //  7 JPEG chroma subsampling
-    kJpegSaveWords,         //  8 JPEG save mode
-    kRotationTypeWords,     //  9 rotation type
-    kSizeUnitWords,         // 10 size unit
-    kResizeTypeWords,       // 11 resize type
-    kResizeAlgorithmWords,  // 12 resize algorithm
-    kDitherAlgorithmWords,  // 13 dither algorithm
-    kFrameWords,            // 14 frame (printing only)
-    kWatermarkWords,        // 15 watermark (printing only)
-    kFontStyleWords,        // 16 font style
-    kFontEffectWords,       // 17 font effect
-    kTextAlignmentWords,    // 18 text alignment
-    kBoundaryWords,         // 19 watermark boundary
-    kPositionWords,         // 20 watermark position
-    kSizeModeWords,         // 21 watermark size mode
-    kFileTimestampWords,    // 22 file timestamp
+// clang-format on
+
+// Every table with the name it is known by in code, for lists and checks.
+struct ValueWordTable
+{
+    std::string_view name;
+    ValueWords words;
+};
+
+// clang-format off
+inline constexpr ValueWordTable kValueWordTables[] = {
+    // name                     words
+    { "kDdsLoadWords",          kDdsLoadWords },
+    { "kRawLoadWords",          kRawLoadWords },
+    { "kFrameLoadingWords",     kFrameLoadingWords },
+    { "kRawToneMappingWords",   kRawToneMappingWords },
+    { "kCompressionWords",      kCompressionWords },
+    { "kBmpColorTableWords",    kBmpColorTableWords },
+    { "kColorModeWords",        kColorModeWords },
+    { "kJpegChromaWords",       kJpegChromaWords },
+    { "kJpegSaveWords",         kJpegSaveWords },
+    { "kRotationTypeWords",     kRotationTypeWords },
+    { "kSizeUnitWords",         kSizeUnitWords },
+    { "kResizeTypeWords",       kResizeTypeWords },
+    { "kResizeAlgorithmWords",  kResizeAlgorithmWords },
+    { "kDitherAlgorithmWords",  kDitherAlgorithmWords },
+    { "kFrameWords",            kFrameWords },
+    { "kWatermarkWords",        kWatermarkWords },
+    { "kFontStyleWords",        kFontStyleWords },
+    { "kFontEffectWords",       kFontEffectWords },
+    { "kTextAlignmentWords",    kTextAlignmentWords },
+    { "kBoundaryWords",         kBoundaryWords },
+    { "kPositionWords",         kPositionWords },
+    { "kSizeModeWords",         kSizeModeWords },
+    { "kFileTimestampWords",    kFileTimestampWords },
 };
 // clang-format on
 
-static_assert(std::size(kValueWordTables) == kValueWordTableCount);
+// The number of `text` in `words`: blanks trimmed, compared in upper case; no value for
+// a word that is not in the table.
+std::optional<int> ParseValueWord(ValueWords words, QStringView text);
 
-// The table of a number; empty for a number that names no table.
-std::span<const ValueWord> TableOf(int table)
-{
-    if (table < 0 || table >= kValueWordTableCount)
-        return {};
-    return kValueWordTables[table];
-}
+// ParseValueWord, with 0 (the first choice) for a word that is not in the table.
+int LookupValueWord(ValueWords words, QStringView text);
 
-} // namespace
-
-int LookupValueWord(int table, const QString& text)
-{
-    // Blanks only: tabs and other white space are part of the word and so match nothing.
-    const QString word = TrimChars(text, u" ").toString().toUpper();
-    for (const ValueWord& row : TableOf(table)) {
-        if (QLatin1StringView(row.word.data(), qsizetype(row.word.size())) == word)
-            return row.value;
-    }
-    return 0;
-}
-
-QString ValueWordOf(int table, int number)
-{
-    for (const ValueWord& row : TableOf(table)) {
-        if (row.value == number)
-            return QString::fromLatin1(row.word.data(), qsizetype(row.word.size()));
-    }
-    return {};
-}
+// The first word of `words` whose number is `number`; empty when none is.
+QString ValueWordOf(ValueWords words, int number);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writes `bytes` to a temporary file beside `path` and renames it over `path`; false on
+// failure, which leaves no temporary file and any earlier file at `path` untouched.
+bool WriteFileAtomically(const QByteArray& bytes, const QString& path);
+
+// prefix + the seconds since 1970 with each digit as a letter (0 is a) + five letters that no
+// other call of this process returns in the same second, from any thread + suffix.
+QString MakeTempName(const QString& prefix, const QString& suffix);
+
+// Creates a new empty file MakeTempName("pixwright", "") + "." + extension in `folder`, never
+// an existing one; its path, empty when none could be created.
+QString CreateTempFile(const QString& folder, const QString& extension);
