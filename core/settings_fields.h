@@ -16,7 +16,8 @@ void AssignSetting(SettingRef field, const QString& text);
 void SetDesktopSizeProvider(std::function<QSize()> provider);
 QSize PrimaryDesktopSize();
 
-// The default of the default watermark text, also printed by the console banner.
+// The default watermark text: the vendor notice, which the console banner also prints
+// (with "(c)" for the copyright sign).
 QString DefaultWatermarkText();
 
 // Sets every field to its default and nothing else; `configPath` keeps its value.

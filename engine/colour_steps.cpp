@@ -1,17 +1,15 @@
 #include "engine/colour_steps.h"
 
+#include "engine/library_choice.h"
+
 #include <algorithm>
 
 namespace {
 
-struct ToneMapRow
-{
-    int mapping;
-    FIBITMAP* (*run)(FIBITMAP* image);
-};
+using ToneMapper = FIBITMAP* (*)(FIBITMAP* image);
 
 // clang-format off
-constexpr ToneMapRow kToneMappers[] = {
+constexpr LibraryChoice<ToneMapper> kToneMappers[] = {
     // RAW Tone Mapping   operator
     { 1,                  [](FIBITMAP* b) { return FreeImage_ConvertTo24Bits(b); } },          // Linear
     { 2,                  [](FIBITMAP* b) { return FreeImage_TmoDrago03(b, 2.2, 0.0); } },     // Adaptive Logarithmic
@@ -20,14 +18,8 @@ constexpr ToneMapRow kToneMappers[] = {
 };
 // clang-format on
 
-struct DitherRow
-{
-    int algorithm;
-    FREE_IMAGE_DITHER method;
-};
-
 // clang-format off
-constexpr DitherRow kDitherAlgorithms[] = {
+constexpr LibraryChoice<FREE_IMAGE_DITHER> kDitherAlgorithms[] = {
     // Image Dither Algorithm   FreeImage algorithm
     { 0,                        FID_FS },           // Floyd and Steinberg error diffusion
     { 1,                        FID_BAYER4x4 },     // Bayer ordered dot dithering 4x4
@@ -61,22 +53,15 @@ bool NeedsBilevelConversion(unsigned bpp)
 
 FREE_IMAGE_DITHER DitherAlgorithm(int algorithm)
 {
-    for (const DitherRow& row : kDitherAlgorithms) {
-        if (row.algorithm == algorithm)
-            return row.method;
-    }
-    return FID_FS;
+    return LibraryValueOf(kDitherAlgorithms, algorithm, FID_FS);
 }
 
 Bitmap ToneMapStep(Bitmap image, const InputSettings& input)
 {
     if (!image || (input.rawLoadAs != kHalfSize48BitLoad && input.rawLoadAs != k48BitLoad))
         return image;
-    for (const ToneMapRow& row : kToneMappers) {
-        if (row.mapping == input.rawToneMapping)
-            return Bitmap(row.run(image.get()));
-    }
-    return image;
+    const ToneMapper mapper = LibraryValueOf(kToneMappers, input.rawToneMapping, ToneMapper(nullptr));
+    return mapper ? Bitmap(mapper(image.get())) : std::move(image);
 }
 
 Bitmap ColorCorrectionStep(Bitmap image, const AdjustmentSettings& adjustment)

@@ -1,6 +1,7 @@
 #include "engine/image_loading.h"
 
 #include "engine/exif_orientation.h"
+#include "engine/library_choice.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,14 +53,8 @@ FreeImageIO UnlockedFileIO()
     return io;
 }
 
-struct RawLoadRow
-{
-    std::int32_t loadAs;
-    int flags;
-};
-
 // clang-format off
-constexpr RawLoadRow kRawLoadFlags[] = {
+constexpr LibraryChoice<int> kRawLoadFlags[] = {
     // RAW Load As   FreeImage camera-raw flags
     { 0,             RAW_PREVIEW },  // Auto: the embedded preview, else a 24-bit picture
     { 1,             RAW_DEFAULT },  // RGB 8-bit: reached only when the bare-pixel read gives nothing
@@ -108,11 +103,7 @@ const BarePixelLayout* FindLayout(int mode)
 
 int RawLoadFlags(const InputSettings& input)
 {
-    for (const RawLoadRow& row : kRawLoadFlags) {
-        if (row.loadAs == input.rawLoadAs)
-            return row.flags;
-    }
-    return RAW_DEFAULT;
+    return LibraryValueOf(kRawLoadFlags, input.rawLoadAs, int(RAW_DEFAULT));
 }
 
 namespace {

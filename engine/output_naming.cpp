@@ -122,13 +122,3 @@ QString ExpandWatermarkText(const QString& text, const NamingValues& values)
     }
     return result;
 }
-
-QString OutputFileName(const ConversionJob& job, const Settings& settings)
-{
-    return OutputFileName(settings.advanced.filenameMask, NamingValuesOf(job, QDateTime::currentDateTime()));
-}
-
-QString ExpandWatermarkText(const ConversionJob& job, const Settings& settings)
-{
-    return ExpandWatermarkText(settings.watermark.text, NamingValuesOf(job, QDateTime::currentDateTime()));
-}

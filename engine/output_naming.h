@@ -39,7 +39,3 @@ QString OutputFileName(const QString& mask, const NamingValues& values);
 // and "%eol%" is left for the watermark to break lines at.
 QString ExpandWatermarkText(const QString& text, const NamingValues& values);
 
-// The same for the file in work of `job`, with the mask or watermark text of
-// `settings` and the local time now.
-QString OutputFileName(const ConversionJob& job, const Settings& settings);
-QString ExpandWatermarkText(const ConversionJob& job, const Settings& settings);

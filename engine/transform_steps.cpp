@@ -1,6 +1,7 @@
 #include "engine/transform_steps.h"
 
 #include "core/colour.h"
+#include "engine/library_choice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,14 +9,8 @@
 
 namespace {
 
-struct ResizeFilterRow
-{
-    int algorithm;
-    FREE_IMAGE_FILTER filter;
-};
-
 // clang-format off
-constexpr ResizeFilterRow kResizeFilters[] = {
+constexpr LibraryChoice<FREE_IMAGE_FILTER> kResizeFilters[] = {
     // Image Resize Algorithm   FreeImage filter
     { 0,                        FILTER_BOX },        // Box
     { 1,                        FILTER_BILINEAR },   // Bilinear
@@ -102,11 +97,7 @@ std::int64_t TargetSize(std::int32_t value, int unit, std::int32_t current)
 
 FREE_IMAGE_FILTER ResizeFilter(int algorithm)
 {
-    for (const ResizeFilterRow& row : kResizeFilters) {
-        if (row.algorithm == algorithm)
-            return row.filter;
-    }
-    return FILTER_BICUBIC;
+    return LibraryValueOf(kResizeFilters, algorithm, FILTER_BICUBIC);
 }
 
 Bitmap RotateStep(Bitmap image, const TransformSettings& transform)

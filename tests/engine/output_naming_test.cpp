@@ -220,14 +220,17 @@ TEST(OutputNaming, JobValuesUseTheDepthTheFileIsWrittenWith)
 
     job.autoBpp = false;
     job.outputBpp = 8;
-    EXPECT_EQ(OutputFileName(job, settings), QStringLiteral("IMG_0001_8_640x480_00777_00003.jpg"));
-    EXPECT_EQ(ExpandWatermarkText(job, settings), QStringLiteral("IMG_0001 8"));
+    EXPECT_EQ(OutputFileName(settings.advanced.filenameMask, NamingValuesOf(job, kNow)),
+        QStringLiteral("IMG_0001_8_640x480_00777_00003.jpg"));
+    EXPECT_EQ(ExpandWatermarkText(settings.watermark.text, NamingValuesOf(job, kNow)),
+        QStringLiteral("IMG_0001 8"));
 
     // Auto depth: the first depth of the format not below the loaded one.
     job.autoBpp = true;
     job.outputBpp = 0;
     EXPECT_EQ(NamingValuesOf(job, kNow).outputBpp, 24);
-    EXPECT_EQ(OutputFileName(job, settings), QStringLiteral("IMG_0001_24_640x480_00777_00003.jpg"));
+    EXPECT_EQ(OutputFileName(settings.advanced.filenameMask, NamingValuesOf(job, kNow)),
+        QStringLiteral("IMG_0001_24_640x480_00777_00003.jpg"));
 }
 
 TEST(OutputNaming, JobValuesCarryTheGivenTime)
