@@ -1,25 +1,10 @@
 #include "core/conversion_job.h"
 
+#include "core/app_records.h"
 #include "core/format_registry.h"
 #include "core/input_list.h"
 #include "core/platform_paths.h"
 #include "core/random_draws.h"
-
-namespace {
-
-std::function<void()>& SessionResetHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-} // namespace
-
-ConversionJob& AppJob()
-{
-    static ConversionJob job;
-    return job;
-}
 
 void AdvanceRandomNumber(ConversionJob& job)
 {
@@ -42,11 +27,11 @@ void ResetSession()
     AppInputList().clear();
     BaseFolder().clear();
     BuildAcceptedInputExtensions();
-    if (SessionResetHook())
-        SessionResetHook()();
+    if (Records().hooks.sessionReset)
+        Records().hooks.sessionReset();
 }
 
 void SetSessionResetHook(std::function<void()> hook)
 {
-    SessionResetHook() = std::move(hook);
+    Records().hooks.sessionReset = std::move(hook);
 }

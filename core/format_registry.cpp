@@ -187,12 +187,6 @@ void FormatRegistry::buildAcceptedInputExtensions(const QStringList& families)
     m_accepted = text.split(QLatin1Char(','));
 }
 
-FormatRegistry& AppRegistry()
-{
-    static FormatRegistry registry;
-    return registry;
-}
-
 void FillFormatRegistry()
 {
     AppRegistry().fill();

@@ -29,21 +29,3 @@ void InputList::clear()
     m_entries.clear();
     m_index.clear();
 }
-
-InputList& AppInputList()
-{
-    static InputList list;
-    return list;
-}
-
-QString& BaseFolder()
-{
-    static QString folder;
-    return folder;
-}
-
-QString& ListFilePath()
-{
-    static QString path;
-    return path;
-}

@@ -1,5 +1,6 @@
 #include "core/input_scan.h"
 
+#include "core/app_records.h"
 #include "core/conversion_job.h"
 #include "core/format_registry.h"
 #include "core/input_list.h"
@@ -16,12 +17,6 @@ namespace {
 
 // A list file line longer than this names no file; the rest of it is skipped.
 constexpr qint64 kMaxListLine = 64 * 1024;
-
-std::function<void(const QString&)>& InputAddedHook()
-{
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
 
 // The entries of a folder; no value when the folder cannot be listed.
 std::optional<QStringList> FolderEntries(const QString& folder)
@@ -114,14 +109,14 @@ bool AddInputFile(const QString& path)
         return false;
     if (!AppInputList().add({path, RelativeFolder(path, BaseFolder())}))
         return false;
-    if (!AppJob().consoleRun && InputAddedHook())
-        InputAddedHook()(path);
+    if (!AppJob().consoleRun && Records().hooks.inputAdded)
+        Records().hooks.inputAdded(path);
     return true;
 }
 
 void SetInputAddedHook(std::function<void(const QString&)> hook)
 {
-    InputAddedHook() = std::move(hook);
+    Records().hooks.inputAdded = std::move(hook);
 }
 
 int ScanFolderTree(const QString& folder)

@@ -38,9 +38,3 @@ void JobProgress::noteUnreadable(const QString& path)
     if (unreadable.isEmpty())
         unreadable = path;
 }
-
-JobProgress& AppProgress()
-{
-    static JobProgress progress;
-    return progress;
-}

@@ -1,5 +1,6 @@
 #include "core/settings_fields.h"
 
+#include "core/app_records.h"
 #include "core/format_registry.h"
 #include "core/local_time.h"
 #include "core/numbers.h"
@@ -9,12 +10,6 @@
 
 namespace {
 
-std::function<QSize()>& DesktopSizeProvider()
-{
-    static std::function<QSize()> provider;
-    return provider;
-}
-
 // (desktop - window) / 2 when the desktop is larger than the window, otherwise 100.
 int32_t CentredOffset(int desktop, int window)
 {
@@ -22,12 +17,6 @@ int32_t CentredOffset(int desktop, int window)
 }
 
 } // namespace
-
-Settings& AppSettings()
-{
-    static Settings settings;
-    return settings;
-}
 
 void AssignSetting(SettingRef field, const QString& text)
 {
@@ -46,12 +35,12 @@ void AssignSetting(SettingRef field, const QString& text)
 
 void SetDesktopSizeProvider(std::function<QSize()> provider)
 {
-    DesktopSizeProvider() = std::move(provider);
+    Records().hooks.desktopSize = std::move(provider);
 }
 
 QSize PrimaryDesktopSize()
 {
-    const auto& provider = DesktopSizeProvider();
+    const auto& provider = Records().hooks.desktopSize;
     return provider ? provider() : QSize(0, 0);
 }
 

@@ -1,3 +1,4 @@
+#include "core/app_records.h"
 #include "core/background_run.h"
 #include "core/conversion_job.h"
 #include "core/format_registry.h"
@@ -19,20 +20,12 @@ class InputScan : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ResetAppRecords();
         FillFormatRegistry();
         BuildAcceptedInputExtensions();
-        AppInputList().clear();
-        BaseFolder().clear();
-        ListFilePath().clear();
         AppJob().consoleRun = true;
-        AppProgress().reset(true);
     }
-    void TearDown() override
-    {
-        SetInputAddedHook(nullptr);
-        AppInputList().clear();
-        BaseFolder().clear();
-    }
+    void TearDown() override { ResetAppRecords(); }
 
     // Runs a scan thread body as the starters do and returns resultCount.
     static int RunThread(void (*body)(JobProgress&))
@@ -262,4 +255,33 @@ TEST_F(InputScan, ASourceThatCannotBeReadIsNoted)
         RunThread(c.folderScan ? FolderScanThread : ListFileThread);
         EXPECT_EQ(AppProgress().snapshot().unreadable, c.expected);
     }
+}
+
+TEST(AppRecordsReset, LeavesTheRecordsAsANewProcessHasThem)
+{
+    FillFormatRegistry();
+    const TempFolder temp;
+    temp.write("a.cr2", "x");
+    BuildAcceptedInputExtensions();
+    ASSERT_TRUE(AddInputFile(temp.file("a.cr2")));
+    BaseFolder() = temp.file("");
+    AppSettings().output.jpgQuality = 5;
+    AppJob().sequenceNumber = 9;
+    AppProgress().gate.pause();
+    int calls = 0;
+    SetInputAddedHook([&calls](const QString&) { ++calls; });
+
+    ResetAppRecords();
+    EXPECT_TRUE(AppInputList().isEmpty());
+    EXPECT_EQ(BaseFolder(), QString());
+    EXPECT_EQ(AppSettings().output.jpgQuality, 0);
+    EXPECT_EQ(AppJob().sequenceNumber, 1);
+    EXPECT_FALSE(AppProgress().gate.paused());
+    EXPECT_EQ(AppRegistry().outputFormat("jpg"), nullptr);
+    FillFormatRegistry();
+    BuildAcceptedInputExtensions();
+    AppJob().consoleRun = false;
+    EXPECT_TRUE(AddInputFile(temp.file("a.cr2")));
+    EXPECT_EQ(calls, 0); // the hook went with the reset
+    ResetAppRecords();
 }

@@ -1,5 +1,6 @@
 #include "engine/conversion_run.h"
 
+#include "core/app_records.h"
 #include "core/conversion_job.h"
 #include "core/format_registry.h"
 #include "core/input_list.h"
@@ -89,12 +90,7 @@ protected:
         prepare("png");
     }
 
-    void TearDown() override
-    {
-        AppInputList().clear();
-        BaseFolder().clear();
-        ResetSettings(AppSettings(), true);
-    }
+    void TearDown() override { ResetAppRecords(); }
 
     // What a starter sets before the run.
     void prepare(const QString& extension)
