@@ -57,36 +57,6 @@ const QString kNothingFound
 // bare-pixel reads find nothing after the header and no decoder takes the bytes.
 const QStringList kUnreadableSettings = {"--raw-load-as=8", "--raw-header-size=1048576"};
 
-struct Picture
-{
-    unsigned width = 0;
-    unsigned height = 0;
-    unsigned bpp = 0;
-    bool operator==(const Picture&) const = default;
-};
-
-void PrintTo(const Picture& picture, std::ostream* out)
-{
-    *out << picture.width << " x " << picture.height << " at " << picture.bpp;
-}
-
-// The size and depth of a picture as FreeImage reads it, by its content (by its name
-// for WBMP, which has no signature).
-std::optional<Picture> ReadPicture(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.constData(), 0);
-    if (format == FIF_UNKNOWN)
-        format = FreeImage_GetFIFFromFilename(name.constData());
-    if (format == FIF_UNKNOWN)
-        return std::nullopt;
-    const Bitmap image(FreeImage_Load(format, name.constData(), 0));
-    if (!image)
-        return std::nullopt;
-    return Picture{
-        FreeImage_GetWidth(image.get()), FreeImage_GetHeight(image.get()), FreeImage_GetBPP(image.get())};
-}
-
 std::optional<Picture> ReadPictureWithDevil(const QString& path, ILenum type)
 {
     const DevilImage devil;
@@ -120,44 +90,6 @@ std::optional<Picture> ReadJxrHeader(const QString& path)
         decoder->Release(&decoder);
     CloseWS_Memory(&stream);
     return result;
-}
-
-// An Exif tag of the main directory as FreeImage reads it from the file; empty when absent.
-QString ExifText(const QString& path, const char* key)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const Bitmap image(
-        FreeImage_Load(FreeImage_GetFileType(name.constData(), 0), name.constData(), FIF_LOAD_NOPIXELS));
-    FITAG* tag = nullptr;
-    if (!image || !FreeImage_GetMetadata(FIMD_EXIF_MAIN, image.get(), key, &tag) || !tag)
-        return {};
-    return QString::fromLatin1(static_cast<const char*>(FreeImage_GetTagValue(tag))).trimmed();
-}
-
-// The Orientation tag of the main directory as FreeImage reads it from the file.
-std::optional<int> ExifOrientation(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const Bitmap image(
-        FreeImage_Load(FreeImage_GetFileType(name.constData(), 0), name.constData(), FIF_LOAD_NOPIXELS));
-    FITAG* tag = nullptr;
-    if (!image || !FreeImage_GetMetadata(FIMD_EXIF_MAIN, image.get(), "Orientation", &tag) || !tag
-        || FreeImage_GetTagType(tag) != FIDT_SHORT)
-        return std::nullopt;
-    return *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
-}
-
-// The file's Exif block as FreeImage keeps it ("Exif\0\0" and the TIFF data); empty when absent.
-QByteArray ExifRawBlock(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const Bitmap image(
-        FreeImage_Load(FreeImage_GetFileType(name.constData(), 0), name.constData(), FIF_LOAD_NOPIXELS));
-    FITAG* tag = nullptr;
-    if (!image || !FreeImage_GetMetadata(FIMD_EXIF_RAW, image.get(), "ExifRaw", &tag) || !tag)
-        return {};
-    return QByteArray(
-        static_cast<const char*>(FreeImage_GetTagValue(tag)), qsizetype(FreeImage_GetTagLength(tag)));
 }
 
 // Every file below `folder`, as paths relative to it, sorted.
@@ -681,8 +613,8 @@ TEST(BatchRun, CanonRawWithItsEmbeddedPreview)
         EXPECT_EQ(run.exitCode, 0) << Shown(run);
         const QString path = out + "IMG_5952." + format;
         EXPECT_EQ(ReadPicture(path), (Picture{1728, 1152, 24}));
-        EXPECT_EQ(ExifText(path, "Make"), "Canon");
-        EXPECT_EQ(ExifText(path, "Model"), "EOS 30D");
+        EXPECT_EQ(ExifText(LoadPicture(path, true).get(), "Make"), "Canon");
+        EXPECT_EQ(ExifText(LoadPicture(path, true).get(), "Model"), "EOS 30D");
     }
 }
 
@@ -714,8 +646,8 @@ TEST(BatchRun, UprightPictureKeepsNoOrientationToTurnItAgain)
         ASSERT_TRUE(FreeImage_GetPixelColor(image.get(), 8, 3, &bottom));
         EXPECT_GT(top.rgbRed, top.rgbBlue + 100);
         EXPECT_GT(bottom.rgbBlue, bottom.rgbRed + 100);
-        EXPECT_EQ(ExifOrientation(path), 1);
-        EXPECT_EQ(ExifRawBlock(path), uprightExif);
+        EXPECT_EQ(ExifOrientation(LoadPicture(path, true).get()), 1u);
+        EXPECT_EQ(ExifRawBlock(LoadPicture(path, true).get()), uprightExif);
     }
 }
 
@@ -734,8 +666,8 @@ TEST(BatchRun, TurnedCameraRawKeepsNoOrientationToTurnItAgain)
     EXPECT_EQ(run.exitCode, 0) << Shown(run);
     const QString path = out + "portrait.jpg";
     EXPECT_EQ(ReadPicture(path), (Picture{1152, 1728, 24}));
-    EXPECT_EQ(ExifOrientation(path), 1);
-    EXPECT_EQ(ExifText(path, "Model"), "EOS 30D");
+    EXPECT_EQ(ExifOrientation(LoadPicture(path, true).get()), 1u);
+    EXPECT_EQ(ExifText(LoadPicture(path, true).get(), "Model"), "EOS 30D");
 }
 
 TEST(BatchRun, CanonRawFullDecode)
