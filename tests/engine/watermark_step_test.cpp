@@ -587,9 +587,9 @@ TEST_F(TextWatermark, TextAndBackOpacities)
 
 TEST_F(TextWatermark, WorkersDrawAtTheSameTime)
 {
+    // The workers are the first to draw with the font just loaded; the drawing on this
+    // thread comes after them.
     const Settings settings = TextSettings(QStringLiteral("Parallel%eol%lines"));
-    const Bitmap expected = WatermarkStep(MakeSolid(120, 60, kBlack), 120, 60, settings, {});
-    ASSERT_TRUE(expected);
     std::vector<Bitmap> results(4);
     std::vector<std::thread> workers;
     for (Bitmap& result : results)
@@ -598,6 +598,9 @@ TEST_F(TextWatermark, WorkersDrawAtTheSameTime)
         });
     for (std::thread& worker : workers)
         worker.join();
+    const Bitmap expected = WatermarkStep(MakeSolid(120, 60, kBlack), 120, 60, settings, {});
+    ASSERT_TRUE(expected);
+    EXPECT_GT(CountPixels(expected.get(), kWhite), 0);
     for (const Bitmap& result : results) {
         ASSERT_TRUE(result);
         EXPECT_EQ(CountPixels(result.get(), kRed), CountPixels(expected.get(), kRed));
