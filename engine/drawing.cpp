@@ -248,6 +248,28 @@ Width MeasureInPieces(const Metrics& metrics, const QString& line, int64_t lineH
     return total;
 }
 
+// Lays out and draws a sample line with `font` as the workers do. Qt shapes text with
+// harfbuzz, which builds its process-wide tables (the language list, the Unicode functions)
+// on first use and publishes them with atomics of its own; done once here, before any worker
+// starts, the workers only ever read them.
+void ShapeSampleText(const FontRequest& request)
+{
+    QImage scratch(16, 16, QImage::Format_ARGB32_Premultiplied);
+    if (scratch.isNull())
+        return;
+    const QString sample = QStringLiteral("Pixelwright 0123456789");
+    for (const bool antialias : {false, true}) {
+        const QFont font = BuildFont(request, antialias);
+        QFontMetrics(font, &scratch).horizontalAdvance(sample);
+        QFontMetricsF(font, &scratch).horizontalAdvance(sample);
+        QPainter painter;
+        if (painter.begin(&scratch)) {
+            painter.setFont(font);
+            painter.drawText(QPointF(0, 12), sample);
+        }
+    }
+}
+
 } // namespace
 
 bool SurfaceAllowed(int64_t width, int64_t height)
@@ -299,6 +321,7 @@ bool SetTextFont(const FontRequest& font)
         return false;
     if (QFontInfo(BuildFont(font, true)).family().isEmpty())
         return false;
+    ShapeSampleText(font);
     const std::lock_guard<std::mutex> lock(g_fontLock);
     g_font = font;
     return true;

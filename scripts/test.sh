@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: in the release build, and in a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer; then the conversion
-# tests, which run several files at once, in a build with ThreadSanitizer. Any
-# sanitizer report fails the run. Warnings are errors in every build.
+# build with AddressSanitizer and UndefinedBehaviorSanitizer; then the tests that
+# run several threads at once (labelled "threads" in tests/CMakeLists.txt) in a build
+# with ThreadSanitizer. Any sanitizer report fails the run, the first time it
+# shows. Warnings are errors in every build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -32,9 +33,6 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 run_suite build/asan -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=address,undefined
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
-echo "== thread sanitizer build (the conversion tests)"
+echo "== thread sanitizer build (the tests labelled threads)"
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:suppressions=$PWD/tests/tsan.supp"
-# A test that fails is run once more: its first output stays in the log for a look,
-# while a failure that comes back fails the run.
-run_suite build/tsan -R 'ConversionRun|ParallelRun|BatchRun|WatermarkStep|FrameStep' --repeat until-pass:2 \
-    -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=thread
+run_suite build/tsan -L threads -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=thread

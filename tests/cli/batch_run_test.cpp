@@ -53,36 +53,6 @@ const QString kNothingFound
 // bare-pixel reads find nothing after the header and no decoder takes the bytes.
 const QStringList kUnreadableSettings = {"--raw-load-as=8", "--raw-header-size=1048576"};
 
-struct Picture
-{
-    unsigned width = 0;
-    unsigned height = 0;
-    unsigned bpp = 0;
-    bool operator==(const Picture&) const = default;
-};
-
-void PrintTo(const Picture& picture, std::ostream* out)
-{
-    *out << picture.width << " x " << picture.height << " at " << picture.bpp;
-}
-
-// The size and depth of a picture as FreeImage reads it, by its content (by its name
-// for WBMP, which has no signature).
-std::optional<Picture> ReadPicture(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.constData(), 0);
-    if (format == FIF_UNKNOWN)
-        format = FreeImage_GetFIFFromFilename(name.constData());
-    if (format == FIF_UNKNOWN)
-        return std::nullopt;
-    const Bitmap image(FreeImage_Load(format, name.constData(), 0));
-    if (!image)
-        return std::nullopt;
-    return Picture{
-        FreeImage_GetWidth(image.get()), FreeImage_GetHeight(image.get()), FreeImage_GetBPP(image.get())};
-}
-
 std::optional<Picture> ReadPictureWithDevil(const QString& path, ILenum type)
 {
     const DevilImage devil;
@@ -118,44 +88,6 @@ std::optional<Picture> ReadJxrHeader(const QString& path)
     return result;
 }
 
-// An Exif tag of the main directory as FreeImage reads it from the file; empty when absent.
-QString ExifText(const QString& path, const char* key)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const Bitmap image(
-        FreeImage_Load(FreeImage_GetFileType(name.constData(), 0), name.constData(), FIF_LOAD_NOPIXELS));
-    FITAG* tag = nullptr;
-    if (!image || !FreeImage_GetMetadata(FIMD_EXIF_MAIN, image.get(), key, &tag) || !tag)
-        return {};
-    return QString::fromLatin1(static_cast<const char*>(FreeImage_GetTagValue(tag))).trimmed();
-}
-
-// The Orientation tag of the main directory as FreeImage reads it from the file.
-std::optional<int> ExifOrientation(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const Bitmap image(
-        FreeImage_Load(FreeImage_GetFileType(name.constData(), 0), name.constData(), FIF_LOAD_NOPIXELS));
-    FITAG* tag = nullptr;
-    if (!image || !FreeImage_GetMetadata(FIMD_EXIF_MAIN, image.get(), "Orientation", &tag) || !tag
-        || FreeImage_GetTagType(tag) != FIDT_SHORT)
-        return std::nullopt;
-    return *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
-}
-
-// The file's Exif block as FreeImage keeps it ("Exif\0\0" and the TIFF data); empty when absent.
-QByteArray ExifRawBlock(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const Bitmap image(
-        FreeImage_Load(FreeImage_GetFileType(name.constData(), 0), name.constData(), FIF_LOAD_NOPIXELS));
-    FITAG* tag = nullptr;
-    if (!image || !FreeImage_GetMetadata(FIMD_EXIF_RAW, image.get(), "ExifRaw", &tag) || !tag)
-        return {};
-    return QByteArray(
-        static_cast<const char*>(FreeImage_GetTagValue(tag)), qsizetype(FreeImage_GetTagLength(tag)));
-}
-
 // Every file below `folder`, as paths relative to it, sorted.
 QStringList FilesBelow(const QString& folder)
 {
@@ -179,6 +111,19 @@ QStringList StatusLines(int converted, int imported)
 std::string Shown(const RunResult& run)
 {
     return "stdout:\n" + run.out.toStdString() + "stderr:\n" + run.err.toStdString();
+}
+
+// The run ended by itself with `exitCode`. Without -d it wrote nothing to standard
+// error; with it, the libraries' messages go there, but never a sanitizer's report.
+void ExpectFinished(const RunResult& run, int exitCode, bool debug = false)
+{
+    EXPECT_FALSE(run.crashed) << Shown(run);
+    EXPECT_EQ(run.exitCode, exitCode) << Shown(run);
+    if (debug) {
+        EXPECT_FALSE(run.err.contains("Sanitizer")) << Shown(run);
+    } else {
+        EXPECT_EQ(run.err, QByteArray()) << Shown(run);
+    }
 }
 
 // The folder of the built program, whose subfolders relative folders name.
@@ -210,16 +155,14 @@ TEST(BatchRun, SingleFile)
     const QString out = temp.makeFolder("out");
 
     const RunResult run = RunPixwright({"-i", input, "-o", out, "-c", "png"});
-    EXPECT_FALSE(run.crashed);
-    EXPECT_EQ(run.exitCode, 0) << Shown(run);
+    ExpectFinished(run, 0);
     EXPECT_EQ(OutputLines(run.out), StatusLines(1, 1));
-    EXPECT_EQ(run.err, QByteArray());
     EXPECT_EQ(FilesBelow(out), QStringList{"photo.png"});
     EXPECT_EQ(ReadPicture(out + "photo.png"), (Picture{6, 4, 24}));
 
     // Without -o the file goes beside its input, and without -c it is a BMP.
     const RunResult beside = RunPixwright({"-i", input});
-    EXPECT_EQ(beside.exitCode, 0) << Shown(beside);
+    ExpectFinished(beside, 0);
     EXPECT_EQ(FilesBelow(temp.file("in")), (QStringList{"photo.bmp", "photo.cr2"}));
     EXPECT_EQ(ReadPicture(temp.file("in/photo.bmp")), (Picture{6, 4, 24}));
 }
@@ -242,7 +185,7 @@ TEST(BatchRun, FolderTreeWithAndWithoutSubfolders)
         const QString in = MakeInputTree(temp);
         const QString out = temp.makeFolder("out");
         const RunResult run = RunPixwright(QStringList{"-i", in, "-o", out, "-c", "png"} + c.extra);
-        EXPECT_EQ(run.exitCode, 0) << Shown(run);
+        ExpectFinished(run, 0);
         EXPECT_EQ(OutputLines(run.out), StatusLines(3, 3));
         EXPECT_EQ(FilesBelow(out), c.expected);
         EXPECT_EQ(ReadPicture(out + c.expected.last()), (Picture{10, 4, 24}));
@@ -257,7 +200,7 @@ TEST(BatchRun, FolderTreeWithAndWithoutSubfolders)
     const TempFolder temp;
     const QString in = MakeInputTree(temp);
     const RunResult run = RunPixwright({"-i", in, "-c", "png", "-q"});
-    EXPECT_EQ(run.exitCode, 0) << Shown(run);
+    ExpectFinished(run, 0);
     EXPECT_EQ(run.out, QByteArray());
     EXPECT_EQ(FilesBelow(in).filter(".png"), (QStringList{"a.png", "s/b.png", "s/t/c.png"}));
 }
@@ -272,7 +215,7 @@ TEST(BatchRun, SubfolderThatRepeatsTheInputFolderPath)
     temp.write("in/" + nested + "y.cr2", MakeJpeg(6, 4));
     const QString out = temp.makeFolder("out");
     const RunResult run = RunPixwright({"-i", in, "-o", out, "-c", "png", "-q"});
-    EXPECT_EQ(run.exitCode, 0) << Shown(run);
+    ExpectFinished(run, 0);
     EXPECT_EQ(FilesBelow(out), QStringList{nested + "y.png"});
 }
 
@@ -286,8 +229,7 @@ TEST(BatchRun, MaskThatNamesTheInputNeverReplacesIt)
     // Without -o the outputs go beside their inputs, under the inputs' own names.
     const RunResult run
         = RunPixwright({"-i", temp.file("in"), "-c", "png", "--filename-mask=%filename%.cr2"});
-    EXPECT_FALSE(run.crashed);
-    EXPECT_EQ(run.exitCode, 1) << Shown(run);
+    ExpectFinished(run, 1);
     EXPECT_EQ(OutputLines(run.out).mid(kBanner.size()),
         (QStringList{"Preparing...", "Importing...", "Import complete, new files added: 2", "Converting...",
             "Conversion stopped"}));
@@ -298,7 +240,7 @@ TEST(BatchRun, MaskThatNamesTheInputNeverReplacesIt)
     const QString out = temp.makeFolder("out");
     const RunResult elsewhere = RunPixwright(
         {"-i", temp.file("in"), "-o", out, "-c", "png", "--filename-mask=%filename%.cr2", "-q"});
-    EXPECT_EQ(elsewhere.exitCode, 0) << Shown(elsewhere);
+    ExpectFinished(elsewhere, 0);
     EXPECT_EQ(ReadPicture(out + "a.cr2"), (Picture{6, 4, 24}));
     EXPECT_EQ(ReadFileBytes(input), original);
 }
@@ -318,12 +260,12 @@ TEST(BatchRun, RelativeFoldersLieBelowTheProgramFolder)
     input.close();
 
     const RunResult plain = RunPixwright({"-i", name + "/in", "-o", name + "/out", "-c", "png", "-q"});
-    EXPECT_EQ(plain.exitCode, 0) << Shown(plain);
+    ExpectFinished(plain, 0);
     EXPECT_EQ(FilesBelow(root + "out"), QStringList{"a.png"});
 
     const RunResult dotted
         = RunPixwright({"-i", "./" + name + "/in/", "-o", "./" + name + "/out2", "-c", "png", "-q"});
-    EXPECT_EQ(dotted.exitCode, 0) << Shown(dotted);
+    ExpectFinished(dotted, 0);
     EXPECT_EQ(FilesBelow(root + "out2"), QStringList{"a.png"});
 
     // A relative file is found in the working folder; without -o its output goes to the
@@ -337,7 +279,7 @@ TEST(BatchRun, RelativeFoldersLieBelowTheProgramFolder)
     const RunResult relativeFile = RunPixwright({"-i", fileName, "-c", "png", "-q"}, options);
     const bool landed = QFileInfo::exists(written);
     QFile::remove(written);
-    EXPECT_EQ(relativeFile.exitCode, 0) << Shown(relativeFile);
+    ExpectFinished(relativeFile, 0);
     EXPECT_TRUE(landed);
     EXPECT_EQ(FilesBelow(work.path()), QStringList{fileName});
 }
@@ -359,7 +301,7 @@ TEST(BatchRun, ListFiles)
         const QString listPath = temp.write(listName, list);
 
         const RunResult run = RunPixwright({"-i", listPath, "-o", out, "-c", "png"});
-        EXPECT_EQ(run.exitCode, 0) << Shown(run);
+        ExpectFinished(run, 0);
         EXPECT_EQ(OutputLines(run.out), StatusLines(4, 4));
         // A list has no base folder, so the files of the folder line land side by side.
         EXPECT_EQ(FilesBelow(out), (QStringList{"a.png", "b.png", "c.png", "e.png"}));
@@ -370,7 +312,7 @@ TEST(BatchRun, ListFiles)
     const QString in = MakeInputTree(temp);
     const QString csv = temp.write("list.csv", (in + "/a.cr2\r\n").toUtf8());
     const RunResult run = RunPixwright({"-i", csv, "-o", temp.makeFolder("out")});
-    EXPECT_EQ(run.exitCode, 1) << Shown(run);
+    ExpectFinished(run, 1);
     const QStringList refused = kBanner
         + QStringList{"Preparing...", "Importing...", "Import complete, new files added: 0",
             "Conversion stopped", kNothingFound};
@@ -403,8 +345,7 @@ TEST(BatchRun, QuietRuns)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const RunResult run = RunPixwright(c.args + QStringList{"-q"});
-        EXPECT_FALSE(run.crashed);
-        EXPECT_EQ(run.exitCode, c.exitCode) << Shown(run);
+        ExpectFinished(run, c.exitCode);
         EXPECT_EQ(run.out, c.out);
     }
     EXPECT_EQ(FilesBelow(out), QStringList{"a.bmp"});
@@ -419,8 +360,7 @@ TEST(BatchRun, DebugRunReportsAFileThatCannotBeConverted)
 
     const RunResult run = RunPixwright(
         QStringList{"-i", temp.file("in"), "-o", out, "-c", "png", "-d"} + kUnreadableSettings);
-    EXPECT_FALSE(run.crashed);
-    EXPECT_EQ(run.exitCode, 1) << Shown(run);
+    ExpectFinished(run, 1, true);
     const QStringList lines = OutputLines(run.out);
 
     const qsizetype badAt = lines.indexOf("Processing: " + bad);
@@ -453,6 +393,7 @@ TEST(BatchRun, DebugReportPrintsTheSettingsInOrder)
         const char* label;
         QStringList args;
         QStringList report; // the lines from "Conversion: " up to "Importing..." or the refusal
+        int exitCode;
     };
     const Case cases[] = {
         {"jpg with resize, colour, frame and naming",
@@ -473,7 +414,8 @@ TEST(BatchRun, DebugReportPrintsTheSettingsInOrder)
                 "Frame top: 3", "Frame bottom: 0", "Frame left color: FF0000", "Frame right color: 000000",
                 "Frame top color: 000000", "Frame bottom color: 000000", "Frame opacity: 255",
                 "Watermark: NONE", "Filename Mask: Shot_%n%.%ext%", "File Timestamp: CUSTOM",
-                "Custom Timestamp: 86400", "Keep Subfolders: 0", "Importing..."}},
+                "Custom Timestamp: 86400", "Keep Subfolders: 0", "Importing..."},
+            0},
         {"default bmp with an image watermark",
             {"--wm-image=" + mark, "--wm-image-position=topleft", "--wm-image-x-offset=-3"},
             {"Conversion: bmp", "RAW Load As: AUTO", "RAW Header Size: 0", "RAW Image Width: 0",
@@ -483,7 +425,8 @@ TEST(BatchRun, DebugReportPrintsTheSettingsInOrder)
                 "Watermark opacity: 255", "Watermark boundary: IMAGE", "Watermark position: TOPLEFT",
                 "Watermark offset (x/y): -3/10", "Watermark rotation: 0", "Watermark size/mode: FIXED",
                 "Filename Mask: %filename%.%ext%", "File Timestamp: CURRENT", "Keep Subfolders: 1",
-                "Importing..."}},
+                "Importing..."},
+            1}, // the file is reported as not converted
         // The text watermark's lines come before its font is tried, and the refusal ends them.
         {"png with a text watermark in a font that does not exist",
             {"-c", "png", "--png-interlaced", "--invert", "--dither=fs", "--wm-text=Hello world",
@@ -502,7 +445,8 @@ TEST(BatchRun, DebugReportPrintsTheSettingsInOrder)
                 "Watermark background color: 000000", "Watermark background opacity: 1",
                 "Watermark boundary: IMAGE", "Watermark position: MIDDLECENTER",
                 "Watermark offset (x/y): 10/-7", "Watermark rotation: 0", "Watermark size/mode: FIXED",
-                "Error: Invalid watermark font"}},
+                "Error: Invalid watermark font"},
+            2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -512,9 +456,9 @@ TEST(BatchRun, DebugReportPrintsTheSettingsInOrder)
         const QStringList expected
             = kBanner + QStringList{"Preparing...", "Input: " + input, "Output: " + out} + c.report;
         EXPECT_EQ(lines.mid(0, expected.size()), expected);
+        ExpectFinished(run, c.exitCode, true);
         if (c.report.last().startsWith("Error: ")) {
             EXPECT_EQ(lines.size(), expected.size());
-            EXPECT_EQ(run.exitCode, 2);
         }
     }
 }
@@ -591,10 +535,10 @@ TEST(BatchRun, RefusalsPrintOneErrorLineAndExitTwo)
         const RunResult run = RunPixwright(args + QStringList{"-q"});
         EXPECT_FALSE(run.crashed);
         if (c.line) {
-            EXPECT_EQ(run.exitCode, 2) << Shown(run);
+            ExpectFinished(run, 2);
             EXPECT_EQ(run.out, QByteArray(c.line) + "\n");
         } else {
-            EXPECT_EQ(run.exitCode, 0) << Shown(run);
+            ExpectFinished(run, 0);
             EXPECT_EQ(run.out, QByteArray());
         }
     }
@@ -603,7 +547,7 @@ TEST(BatchRun, RefusalsPrintOneErrorLineAndExitTwo)
 
     // Without -q the refusal follows the banner and "Preparing...".
     const RunResult loud = RunPixwright({"-i", in, "-o", out, "-c", "JPG"});
-    EXPECT_EQ(loud.exitCode, 2);
+    ExpectFinished(loud, 2);
     EXPECT_EQ(
         OutputLines(loud.out), (kBanner + QStringList{"Preparing...", "Error: Invalid conversion type"}));
 }
@@ -654,7 +598,7 @@ TEST(BatchRun, FilesThatFailAreCountedAndTheRunGoesOn)
         // The mask applies to both files, so with it neither converts.
         const bool maskRow = c.extra.join(' ').contains("nowhere");
         const int converted = (c.converted ? 1 : 0) + (maskRow ? 0 : 1);
-        EXPECT_EQ(run.exitCode, converted == 2 ? 0 : 1) << Shown(run);
+        ExpectFinished(run, converted == 2 ? 0 : 1);
         if (converted > 0) {
             EXPECT_EQ(OutputLines(run.out), StatusLines(converted, 2));
         } else {
@@ -684,11 +628,11 @@ TEST(BatchRun, CanonRawWithItsEmbeddedPreview)
         // A lossy WebP: the lossless default takes seconds to encode.
         const RunResult run
             = RunPixwright({"-i", kCanonRaw, "-o", out, "-c", format, "-q", "--webp-quality=80"});
-        EXPECT_EQ(run.exitCode, 0) << Shown(run);
+        ExpectFinished(run, 0);
         const QString path = out + "IMG_5952." + format;
         EXPECT_EQ(ReadPicture(path), (Picture{1728, 1152, 24}));
-        EXPECT_EQ(ExifText(path, "Make"), "Canon");
-        EXPECT_EQ(ExifText(path, "Model"), "EOS 30D");
+        EXPECT_EQ(ExifText(LoadPicture(path, true).get(), "Make"), "Canon");
+        EXPECT_EQ(ExifText(LoadPicture(path, true).get(), "Model"), "EOS 30D");
     }
 }
 
@@ -707,7 +651,7 @@ TEST(BatchRun, UprightPictureKeepsNoOrientationToTurnItAgain)
     for (const char* format : {"jpg", "webp"}) {
         SCOPED_TRACE(format);
         const RunResult run = RunPixwright({"-i", input, "-o", out, "-c", format, "-q", "--webp-quality=80"});
-        EXPECT_EQ(run.exitCode, 0) << Shown(run);
+        ExpectFinished(run, 0);
         const QString path = out + "turned." + format;
         EXPECT_EQ(ReadPicture(path), (Picture{16, 32, 24}));
         const QByteArray name = QFile::encodeName(path);
@@ -720,8 +664,8 @@ TEST(BatchRun, UprightPictureKeepsNoOrientationToTurnItAgain)
         ASSERT_TRUE(FreeImage_GetPixelColor(image.get(), 8, 3, &bottom));
         EXPECT_GT(top.rgbRed, top.rgbBlue + 100);
         EXPECT_GT(bottom.rgbBlue, bottom.rgbRed + 100);
-        EXPECT_EQ(ExifOrientation(path), 1);
-        EXPECT_EQ(ExifRawBlock(path), uprightExif);
+        EXPECT_EQ(ExifOrientation(LoadPicture(path, true).get()), 1u);
+        EXPECT_EQ(ExifRawBlock(LoadPicture(path, true).get()), uprightExif);
     }
 }
 
@@ -737,11 +681,11 @@ TEST(BatchRun, TurnedCameraRawKeepsNoOrientationToTurnItAgain)
     const QString out = temp.makeFolder("out");
 
     const RunResult run = RunPixwright({"-i", input, "-o", out, "-c", "jpg", "-q"});
-    EXPECT_EQ(run.exitCode, 0) << Shown(run);
+    ExpectFinished(run, 0);
     const QString path = out + "portrait.jpg";
     EXPECT_EQ(ReadPicture(path), (Picture{1152, 1728, 24}));
-    EXPECT_EQ(ExifOrientation(path), 1);
-    EXPECT_EQ(ExifText(path, "Model"), "EOS 30D");
+    EXPECT_EQ(ExifOrientation(LoadPicture(path, true).get()), 1u);
+    EXPECT_EQ(ExifText(LoadPicture(path, true).get(), "Model"), "EOS 30D");
 }
 
 TEST(BatchRun, CanonRawFullDecode)
@@ -749,7 +693,7 @@ TEST(BatchRun, CanonRawFullDecode)
     const TempFolder temp;
     const QString out = temp.makeFolder("out");
     const RunResult run = RunPixwright({"-i", kCanonRaw, "-o", out, "-c", "jpg", "-q", "--raw-load-as=24"});
-    EXPECT_EQ(run.exitCode, 0) << Shown(run);
+    ExpectFinished(run, 0);
     EXPECT_EQ(ReadPicture(out + "IMG_5952.jpg"), (Picture{3522, 2348, 24}));
 }
 
@@ -778,7 +722,7 @@ TEST(BatchRun, CustomTimestampIsLocalTime)
         const RunResult run = RunPixwright({"-i", input, "-o", out, "-q", "--file-timestamp=custom",
                                                QStringLiteral("--file-timestamp-custom=") + c.custom},
             options);
-        EXPECT_EQ(run.exitCode, 0) << Shown(run);
+        ExpectFinished(run, 0);
         struct stat info
         {
         };
@@ -820,10 +764,9 @@ TEST_P(EveryOutputFormat, WrittenFromTheCanonRaw)
     const TempFolder temp;
     const QString out = temp.makeFolder("out");
     const RunResult run = RunPixwright({"-i", kCanonRaw, "-o", out, "-c", format, "-q"});
-    EXPECT_EQ(run.exitCode, 0) << Shown(run);
-    EXPECT_EQ(run.out, QByteArray());
     // The libraries' own diagnostics are dropped outside debug mode.
-    EXPECT_EQ(run.err, QByteArray());
+    ExpectFinished(run, 0);
+    EXPECT_EQ(run.out, QByteArray());
     EXPECT_EQ(FilesBelow(out), QStringList{"IMG_5952." + format});
 
     const QString path = out + "IMG_5952." + format;
@@ -927,7 +870,7 @@ TEST(BatchRun, DamagedFilesInEveryAcceptedExtension)
         } else {
             EXPECT_EQ(lines.last(), "Conversion stopped");
         }
-        EXPECT_EQ(run.exitCode, saved == nonEmpty ? 0 : 1);
+        ExpectFinished(run, saved == nonEmpty ? 0 : 1, true);
         // By default the fallbacks make a picture of any bytes; with the bare-pixel reads
         // disabled the random files fail while the damaged raw files still decode.
         if (settings.isEmpty()) {

@@ -27,7 +27,7 @@ std::map<QString, QByteArray> TreeOf(const QString& folder)
 }
 
 // The same conversion with one worker and with four, each into a fresh copy of the
-// output folder; both must leave the same output and print the same lines.
+// output folder.
 struct Comparison
 {
     RunResult one;
@@ -35,6 +35,31 @@ struct Comparison
     std::map<QString, QByteArray> treeOne;
     std::map<QString, QByteArray> treeFour;
 };
+
+// The lines of standard error, sorted: with -d the libraries' messages are written as the
+// workers meet them, in an order of their own.
+QStringList SortedLines(const QByteArray& err)
+{
+    QStringList lines = OutputLines(err);
+    lines.sort();
+    return lines;
+}
+
+// Both runs ended with `exitCode`, printed the same lines on standard output and on
+// standard error, and left the same files.
+void ExpectAlike(const Comparison& c, int exitCode)
+{
+    const auto shown = [](const RunResult& run) {
+        return "stdout:\n" + run.out.toStdString() + "stderr:\n" + run.err.toStdString();
+    };
+    ASSERT_FALSE(c.one.crashed) << shown(c.one);
+    ASSERT_FALSE(c.four.crashed) << shown(c.four);
+    EXPECT_EQ(c.one.exitCode, exitCode) << shown(c.one);
+    EXPECT_EQ(c.four.exitCode, exitCode) << shown(c.four);
+    EXPECT_EQ(c.one.out, c.four.out);
+    EXPECT_EQ(SortedLines(c.one.err), SortedLines(c.four.err));
+    EXPECT_EQ(c.treeOne, c.treeFour);
+}
 
 Comparison RunBoth(const TempFolder& temp, const QString& input, const QStringList& options,
     const std::function<void(const QString& out)>& prepareOutput = nullptr)
@@ -49,6 +74,7 @@ Comparison RunBoth(const TempFolder& temp, const QString& input, const QStringLi
         RunResult result = RunPixwright(QStringList{"-i", input, "-o", out} + options, run);
         // The output folder is part of the printed paths; make the two runs comparable.
         result.out.replace(out.toUtf8(), "<out>/");
+        result.err.replace(out.toUtf8(), "<out>/");
         (jobs == 1 ? c.one : c.four) = result;
         (jobs == 1 ? c.treeOne : c.treeFour) = TreeOf(out);
     }
@@ -83,12 +109,7 @@ TEST(ParallelRun, SameOutputAndLinesWithOneOrFourWorkers)
     const QStringList options = {"-c", "png", "-d", "--raw-load-as=8", "--raw-header-size=1048576",
         "--filename-mask=%n%_%rnd%_%width%x%height%_%filename%.%ext%"};
     const Comparison c = RunBoth(temp, in, options);
-    ASSERT_FALSE(c.one.crashed);
-    ASSERT_FALSE(c.four.crashed);
-    EXPECT_EQ(c.one.exitCode, 1); // the unreadable files were started but not converted
-    EXPECT_EQ(c.four.exitCode, 1);
-    EXPECT_EQ(c.one.out, c.four.out) << c.one.err.toStdString() << c.four.err.toStdString();
-    EXPECT_EQ(c.treeOne, c.treeFour);
+    ExpectAlike(c, 1); // the unreadable files were started but not converted
     EXPECT_EQ(c.treeOne.size(), 9u);
     EXPECT_TRUE(c.one.out.contains("Files converted: 9 of 14"));
     EXPECT_TRUE(c.one.out.contains("[ERROR] Unable to convert the file!"));
@@ -104,10 +125,10 @@ TEST(ParallelRun, NumbersInTheWatermarkAreTheSequentialOnes)
         "--filename-mask=%n%-%filename%.%ext%", "--wm-text=No %n% of %rnd%", "--wm-font-size=8",
         "--wm-text-position=topleft", "--wm-text-x-offset=0", "--wm-text-y-offset=0"};
     const Comparison c = RunBoth(temp, in, options);
-    ASSERT_FALSE(c.four.crashed);
-    EXPECT_EQ(c.one.out, c.four.out) << c.one.err.toStdString() << c.four.err.toStdString();
-    EXPECT_EQ(c.treeOne, c.treeFour);
+    ExpectAlike(c, 1);
     EXPECT_EQ(c.treeOne.size(), 9u);
+    // Without -d nothing reaches standard error.
+    EXPECT_EQ(c.one.err, QByteArray());
 }
 
 TEST(ParallelRun, SaveFailuresAndARealRawKeepTheOrder)
@@ -118,10 +139,7 @@ TEST(ParallelRun, SaveFailuresAndARealRawKeepTheOrder)
     // With the default settings every file converts (the bare-pixel fallback reads the
     // noise); a folder in the way of one name makes that save fail in both runs.
     const Comparison c = RunBoth(temp, in, options, [](const QString& out) { QDir(out).mkpath("f03.jpg"); });
-    ASSERT_FALSE(c.four.crashed);
-    EXPECT_EQ(c.one.out, c.four.out) << c.one.err.toStdString() << c.four.err.toStdString();
-    EXPECT_EQ(c.treeOne, c.treeFour);
-    EXPECT_EQ(c.one.exitCode, 1);
+    ExpectAlike(c, 1);
     EXPECT_TRUE(c.one.out.contains("Files converted: 14 of 15")) << c.one.out.toStdString();
     EXPECT_TRUE(c.one.out.contains("Saving As: <out>/canon.jpg"));
 }
@@ -132,13 +150,8 @@ TEST(ParallelRun, HostileFilesConvertTheGoodOnesAlike)
     // header claims a picture of 1.5 gigapixels.
     const TempFolder temp;
     const QString in = temp.makeFolder("in");
-    QByteArray bomb = MakeJpeg(16, 16);
-    const qsizetype sof = bomb.indexOf("\xFF\xC0");
-    ASSERT_GT(sof, 0);
-    bomb[sof + 5] = char(0x5E); // height 24065 ...
-    bomb[sof + 6] = char(0x01);
-    bomb[sof + 7] = char(0xFF); // ... width 65500
-    bomb[sof + 8] = char(0xDC);
+    const QByteArray bomb = MakeJpegBomb();
+    ASSERT_FALSE(bomb.isEmpty());
     const QByteArray jpeg = MakeJpeg(64, 48);
     for (int i = 0; i < 12; ++i) {
         const QString name = QStringLiteral("in/f%1.cr2").arg(i, 2, 10, QLatin1Char('0'));
@@ -157,8 +170,8 @@ TEST(ParallelRun, HostileFilesConvertTheGoodOnesAlike)
         }
     }
     const Comparison c = RunBoth(temp, in, {"-c", "png", "-d", "--filename-mask=%n%_%filename%.%ext%"});
-    ASSERT_FALSE(c.one.crashed);
-    ASSERT_FALSE(c.four.crashed);
-    EXPECT_EQ(c.one.out, c.four.out) << c.one.err.toStdString() << c.four.err.toStdString();
-    EXPECT_EQ(c.treeOne, c.treeFour);
+    // With the default settings the bare-pixel fallback makes a picture of every file,
+    // the hostile ones too.
+    ExpectAlike(c, 0);
+    EXPECT_EQ(c.treeOne.size(), 12u);
 }

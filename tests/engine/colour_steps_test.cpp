@@ -9,7 +9,7 @@
 namespace {
 
 // A picture of width x height pixels of `bpp` bits, all pixels 0; 48 bits are RGB16.
-Bitmap Picture(int width, int height, unsigned bpp)
+Bitmap BlankPicture(int width, int height, unsigned bpp)
 {
     if (bpp == 48)
         return Bitmap(FreeImage_AllocateT(FIT_RGB16, width, height));
@@ -22,7 +22,7 @@ Bitmap Picture(int width, int height, unsigned bpp)
 // A 24-bit picture of one grey level.
 Bitmap GreyPicture(int width, int height, BYTE level)
 {
-    Bitmap image = Picture(width, height, 24);
+    Bitmap image = BlankPicture(width, height, 24);
     for (int y = 0; y < height; ++y)
         std::memset(FreeImage_GetScanLine(image.get(), y), level, FreeImage_GetLine(image.get()));
     return image;
@@ -31,7 +31,7 @@ Bitmap GreyPicture(int width, int height, BYTE level)
 // A 48-bit picture whose channels climb across and down, as a high-dynamic-range load gives.
 Bitmap Rgb16Gradient(int width, int height)
 {
-    Bitmap image = Picture(width, height, 48);
+    Bitmap image = BlankPicture(width, height, 48);
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(image.get(), y));
         for (int x = 0; x < width; ++x)
@@ -43,7 +43,7 @@ Bitmap Rgb16Gradient(int width, int height)
 // A 24-bit picture whose grey climbs across.
 Bitmap GreyGradient(int width, int height)
 {
-    Bitmap image = Picture(width, height, 24);
+    Bitmap image = BlankPicture(width, height, 24);
     for (int y = 0; y < height; ++y) {
         BYTE* line = FreeImage_GetScanLine(image.get(), y);
         for (int x = 0; x < width; ++x)
@@ -55,22 +55,6 @@ Bitmap GreyGradient(int width, int height)
 Bitmap Clone(const Bitmap& image)
 {
     return Bitmap(FreeImage_Clone(image.get()));
-}
-
-// True when both pictures have the same type, size and pixel bytes.
-bool SamePixels(FIBITMAP* a, FIBITMAP* b)
-{
-    if (!a || !b || FreeImage_GetImageType(a) != FreeImage_GetImageType(b)
-        || FreeImage_GetBPP(a) != FreeImage_GetBPP(b) || FreeImage_GetWidth(a) != FreeImage_GetWidth(b)
-        || FreeImage_GetHeight(a) != FreeImage_GetHeight(b))
-        return false;
-    for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y) {
-        if (std::memcmp(
-                FreeImage_GetScanLine(a, int(y)), FreeImage_GetScanLine(b, int(y)), FreeImage_GetLine(a))
-            != 0)
-            return false;
-    }
-    return true;
 }
 
 // The colour the palette gives each pixel of a 1-bit picture, as 0 (black) or 1 (white)
@@ -200,7 +184,7 @@ TEST(ColourSteps, NeutralCorrectionChangesOnlyTheDepth)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bpp << " bits");
-        const Bitmap original = Picture(8, 3, c.bpp);
+        const Bitmap original = BlankPicture(8, 3, c.bpp);
         FillPattern(original.get());
         Bitmap image = Clone(original);
         FIBITMAP* const before = image.get();
@@ -227,7 +211,7 @@ TEST(ColourSteps, CorrectionAdjustsThePixels)
     // A 5-6-5 picture is brightened too, through its 24-bit conversion.
     AdjustmentSettings brighter = Neutral();
     brighter.imageBrightness = 50;
-    Bitmap sixteen = Picture(2, 1, 16);
+    Bitmap sixteen = BlankPicture(2, 1, 16);
     reinterpret_cast<WORD*>(FreeImage_GetScanLine(sixteen.get(), 0))[0] = 0x4208; // 8, 16, 8 of 31, 63, 31
     const Bitmap plain(FreeImage_ConvertTo24Bits(sixteen.get()));
     const Bitmap brightened = ColorCorrectionStep(std::move(sixteen), brighter);
@@ -307,7 +291,7 @@ TEST(ColourSteps, GreyAndBilevelStepsTakeEveryDepth)
     for (const Case& c : cases) {
         for (const unsigned bpp : {1u, 4u, 8u, 16u, 24u, 32u, 48u}) {
             SCOPED_TRACE(testing::Message() << c.name << " of " << bpp << " bits");
-            Bitmap image = Picture(8, 3, bpp);
+            Bitmap image = BlankPicture(8, 3, bpp);
             FillPattern(image.get());
             const Bitmap result = c.step(std::move(image));
             ASSERT_TRUE(result);

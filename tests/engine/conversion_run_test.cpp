@@ -514,13 +514,8 @@ TEST_F(ConversionRunTest, EveryFileHasOneEventInInputOrderWithItsOutcome)
         ASSERT_TRUE(FreeImage_Save(FIF_PNG, mark.get(), QFile::encodeName(path).constData(), 0));
         AppSettings().watermark.image = path;
     }
-    QByteArray bomb = MakeJpeg(16, 16);
-    const qsizetype sof = bomb.indexOf("\xFF\xC0");
-    ASSERT_GT(sof, 0);
-    bomb[sof + 5] = char(0x5E); // height 24065 ...
-    bomb[sof + 6] = char(0x01);
-    bomb[sof + 7] = char(0xFF); // ... width 65500
-    bomb[sof + 8] = char(0xDC);
+    const QByteArray bomb = MakeJpegBomb();
+    ASSERT_FALSE(bomb.isEmpty());
 
     struct Case
     {

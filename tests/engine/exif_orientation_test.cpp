@@ -111,16 +111,6 @@ QByteArray StripedJpeg(int width, int height, const Block& exif = {})
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
-// The Orientation among the parsed Exif tags, when there is one of one SHORT.
-std::optional<unsigned> ParsedOrientation(FIBITMAP* image)
-{
-    FITAG* tag = nullptr;
-    if (!FreeImage_GetMetadata(FIMD_EXIF_MAIN, image, "Orientation", &tag) || !tag
-        || FreeImage_GetTagType(tag) != FIDT_SHORT || FreeImage_GetTagCount(tag) != 1)
-        return std::nullopt;
-    return *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
-}
-
 // The raw Exif block that the JPEG and WebP writers copy, when there is one.
 std::optional<Block> RawBlock(FIBITMAP* image)
 {
@@ -137,7 +127,7 @@ std::optional<unsigned> OrientationReadFrom(const Block& block)
     QByteArray jpeg = StripedJpeg(2, 2, block);
     const MemoryStream memory(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(jpeg.data()), DWORD(jpeg.size())));
     const Bitmap image(FreeImage_LoadFromMemory(FIF_JPEG, memory.get(), FIF_LOAD_NOPIXELS));
-    return image ? ParsedOrientation(image.get()) : std::nullopt;
+    return image ? ExifOrientation(image.get()) : std::nullopt;
 }
 
 void SetTag(FIBITMAP* image, FREE_IMAGE_MDMODEL model, const char* key, WORD id, FREE_IMAGE_MDTYPE type,
@@ -295,7 +285,7 @@ TEST(MarkExifUpright, SetsTheParsedTagAndTheRawBlock)
                 DWORD(c.raw->size()));
         }
         MarkExifUpright(image.get());
-        EXPECT_EQ(ParsedOrientation(image.get()), c.expectedParsed);
+        EXPECT_EQ(ExifOrientation(image.get()), c.expectedParsed);
         EXPECT_EQ(RawBlock(image.get()), c.expectedRaw);
         EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_EXIF_MAIN, image.get()), c.parsed ? 1u : 0u);
     }
@@ -348,7 +338,7 @@ TEST_F(LoadedUpright, TurnedPictureSaysOrientationOne)
         input.rawLoadAs = c.rawLoadAs;
         const Bitmap image = LoadInputImage(c.path, input);
         ASSERT_EQ(SizeOf(image), c.expected);
-        EXPECT_EQ(ParsedOrientation(image.get()), 1u);
+        EXPECT_EQ(ExifOrientation(image.get()), 1u);
         const std::optional<Block> raw = RawBlock(image.get());
         ASSERT_TRUE(raw);
         EXPECT_EQ(OrientationReadFrom(*raw), 1u);

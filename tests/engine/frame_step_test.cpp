@@ -3,61 +3,9 @@
 #include "tests/support/test_images.h"
 
 #include <climits>
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Rgb
-{
-    int red;
-    int green;
-    int blue;
-};
-
-// A picture of one colour; 48-bit pictures hold the colour scaled to 16 bits.
-Bitmap MakeSolid(int width, int height, Rgb colour, unsigned bpp = 24)
-{
-    if (bpp == 48) {
-        Bitmap image(FreeImage_AllocateT(FIT_RGB16, width, height, 48));
-        for (int y = 0; y < height; ++y) {
-            FIRGB16* row = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(image.get(), y));
-            for (int x = 0; x < width; ++x)
-                row[x] = FIRGB16{static_cast<WORD>(colour.red * 257), static_cast<WORD>(colour.green * 257),
-                    static_cast<WORD>(colour.blue * 257)};
-        }
-        return image;
-    }
-    Bitmap image(FreeImage_Allocate(width, height, static_cast<int>(bpp)));
-    for (int y = 0; y < height; ++y) {
-        BYTE* pixel = FreeImage_GetScanLine(image.get(), y);
-        for (int x = 0; x < width; ++x, pixel += bpp / 8) {
-            pixel[FI_RGBA_RED] = static_cast<BYTE>(colour.red);
-            pixel[FI_RGBA_GREEN] = static_cast<BYTE>(colour.green);
-            pixel[FI_RGBA_BLUE] = static_cast<BYTE>(colour.blue);
-            if (bpp == 32)
-                pixel[FI_RGBA_ALPHA] = 255;
-        }
-    }
-    return image;
-}
-
-// The pixel at (x, y) counted from the top-left corner.
-Rgb PixelAt(const Bitmap& image, int x, int y)
-{
-    RGBQUAD quad{};
-    FreeImage_GetPixelColor(image.get(), x, FreeImage_GetHeight(image.get()) - 1 - y, &quad);
-    return {quad.rgbRed, quad.rgbGreen, quad.rgbBlue};
-}
-
-void ExpectPixel(const Bitmap& image, int x, int y, Rgb expected, int tolerance = 0)
-{
-    SCOPED_TRACE(testing::Message() << "pixel (" << x << ", " << y << ")");
-    const Rgb actual = PixelAt(image, x, y);
-    EXPECT_NEAR(actual.red, expected.red, tolerance);
-    EXPECT_NEAR(actual.green, expected.green, tolerance);
-    EXPECT_NEAR(actual.blue, expected.blue, tolerance);
-}
 
 FrameSettings SolidFrame(int left, int right, int top, int bottom, int opacity = 255)
 {
@@ -75,9 +23,9 @@ FrameSettings SolidFrame(int left, int right, int top, int bottom, int opacity =
     return frame;
 }
 
-constexpr Rgb kGrey{128, 128, 128};
-constexpr Rgb kLeftRed{255, 0, 0};
-constexpr Rgb kTopBlue{0, 0, 255};
+constexpr Rgba kGrey{128, 128, 128};
+constexpr Rgba kLeftRed{255, 0, 0};
+constexpr Rgba kTopBlue{0, 0, 255};
 
 TEST(FrameStep, CornersSplitAlongTheDiagonalFromOuterToInnerCorner)
 {
@@ -87,7 +35,7 @@ TEST(FrameStep, CornersSplitAlongTheDiagonalFromOuterToInnerCorner)
         int top;
         int x;
         int y;
-        Rgb expected;
+        Rgba expected;
     };
     // clang-format off
     const Case cases[] = {
@@ -109,7 +57,7 @@ TEST(FrameStep, CornersSplitAlongTheDiagonalFromOuterToInnerCorner)
             = FrameStep(MakeSolid(100, 100, kGrey), 100, 100, SolidFrame(c.left, 0, c.top, 0));
         ASSERT_TRUE(framed);
         EXPECT_EQ(FreeImage_GetBPP(framed.get()), 24u);
-        ExpectPixel(framed, c.x, c.y, c.expected);
+        ExpectPixel(framed.get(), c.x, c.y, c.expected);
     }
 }
 
@@ -117,11 +65,11 @@ TEST(FrameStep, EachSideHasItsOwnColour)
 {
     const Bitmap framed = FrameStep(MakeSolid(60, 40, kGrey), 60, 40, SolidFrame(4, 6, 8, 3));
     ASSERT_TRUE(framed);
-    ExpectPixel(framed, 1, 20, kLeftRed);
-    ExpectPixel(framed, 57, 20, Rgb{0, 255, 0});
-    ExpectPixel(framed, 30, 2, kTopBlue);
-    ExpectPixel(framed, 30, 38, Rgb{255, 255, 0});
-    ExpectPixel(framed, 30, 20, kGrey);
+    ExpectPixel(framed.get(), 1, 20, kLeftRed);
+    ExpectPixel(framed.get(), 57, 20, Rgba{0, 255, 0});
+    ExpectPixel(framed.get(), 30, 2, kTopBlue);
+    ExpectPixel(framed.get(), 30, 38, Rgba{255, 255, 0});
+    ExpectPixel(framed.get(), 30, 20, kGrey);
 }
 
 TEST(FrameStep, OpacityLetsThePictureShowThrough)
@@ -144,10 +92,10 @@ TEST(FrameStep, OpacityLetsThePictureShowThrough)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.opacity);
         const Bitmap framed
-            = FrameStep(MakeSolid(40, 40, Rgb{0, 0, 0}), 40, 40, SolidFrame(10, 10, 10, 10, c.opacity));
+            = FrameStep(MakeSolid(40, 40, Rgba{0, 0, 0}), 40, 40, SolidFrame(10, 10, 10, 10, c.opacity));
         ASSERT_TRUE(framed);
-        ExpectPixel(framed, 2, 20, Rgb{c.expectedRed, 0, 0}, 1);
-        ExpectPixel(framed, 20, 20, Rgb{0, 0, 0});
+        ExpectPixel(framed.get(), 2, 20, Rgba{c.expectedRed, 0, 0}, 1);
+        ExpectPixel(framed.get(), 20, 20, Rgba{0, 0, 0});
     }
 }
 
@@ -185,8 +133,8 @@ TEST(FrameStep, PictureLeavesAt24BitsAndUnframedWithoutAFrameToDraw)
         EXPECT_EQ(FreeImage_GetWidth(framed.get()), 30u);
         if (c.expectedBpp != 24)
             continue;
-        ExpectPixel(framed, 2, 15, c.expectBorder ? kLeftRed : kGrey, 1);
-        ExpectPixel(framed, 15, 15, kGrey, 1);
+        ExpectPixel(framed.get(), 2, 15, c.expectBorder ? kLeftRed : kGrey, 1);
+        ExpectPixel(framed.get(), 15, 15, kGrey, 1);
     }
 }
 
@@ -224,8 +172,8 @@ TEST(FrameStep, NegativeBordersDrawNothingInside)
 {
     const Bitmap framed = FrameStep(MakeSolid(50, 50, kGrey), 50, 50, SolidFrame(-10, -10, -10, -10));
     ASSERT_TRUE(framed);
-    ExpectPixel(framed, 0, 25, kGrey);
-    ExpectPixel(framed, 25, 25, kGrey);
+    ExpectPixel(framed.get(), 0, 25, kGrey);
+    ExpectPixel(framed.get(), 25, 25, kGrey);
 }
 
 } // namespace
@@ -282,12 +230,6 @@ TEST(FrameStep, BandsGiveThePixelsOfOneWholeOverlay)
 
         const Bitmap framed = FrameStep(std::move(picture), 61, 47, frame);
         ASSERT_TRUE(framed);
-        ASSERT_EQ(FreeImage_GetBPP(framed.get()), 24u);
-        for (int y = 0; y < 47; ++y) {
-            ASSERT_EQ(std::memcmp(FreeImage_GetScanLine(framed.get(), y),
-                          FreeImage_GetScanLine(expected.get(), y), FreeImage_GetLine(expected.get())),
-                0)
-                << "row " << y;
-        }
+        EXPECT_TRUE(SamePixels(framed.get(), expected.get()));
     }
 }

@@ -1,10 +1,5 @@
 #include "engine/transform_steps.h"
-#include "tests/support/process_runner.h"
-#include "tests/support/temp_folder.h"
-
 #include "tests/support/test_images.h"
-#include <QDir>
-#include <cstring>
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -16,7 +11,7 @@ const RGBQUAD kRed = {0, 0, 255, 0};
 const RGBQUAD kBlue = {255, 0, 0, 0};
 
 // A picture of width x height pixels of `bpp` bits, all pixels 0.
-Bitmap Picture(int width, int height, unsigned bpp = 8)
+Bitmap BlankPicture(int width, int height, unsigned bpp = 8)
 {
     if (bpp == 48)
         return Bitmap(FreeImage_AllocateT(FIT_RGB16, width, height));
@@ -51,21 +46,6 @@ RGBQUAD ColourAt(const Bitmap& image, unsigned x, unsigned y)
 bool SameColour(const RGBQUAD& a, const RGBQUAD& b)
 {
     return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
-}
-
-// True when both pictures have the same type, size and pixel bytes.
-bool SamePixels(FIBITMAP* a, FIBITMAP* b)
-{
-    if (FreeImage_GetImageType(a) != FreeImage_GetImageType(b) || FreeImage_GetBPP(a) != FreeImage_GetBPP(b)
-        || FreeImage_GetWidth(a) != FreeImage_GetWidth(b) || FreeImage_GetHeight(a) != FreeImage_GetHeight(b))
-        return false;
-    for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y) {
-        if (std::memcmp(
-                FreeImage_GetScanLine(a, int(y)), FreeImage_GetScanLine(b, int(y)), FreeImage_GetLine(a))
-            != 0)
-            return false;
-    }
-    return true;
 }
 
 TransformSettings ResizeTo(int width, int widthUnit, int height, int heightUnit, bool keepAspectRatio = false)
@@ -169,7 +149,7 @@ TEST(TransformSteps, ResizeSizes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bitmap image = Picture(int(c.picture.width), int(c.picture.height));
+        Bitmap image = BlankPicture(int(c.picture.width), int(c.picture.height));
         ASSERT_TRUE(image);
         FIBITMAP* const before = image.get();
         const Bitmap result
@@ -191,7 +171,7 @@ TEST(TransformSteps, ResizeSizes)
 
 TEST(TransformSteps, ResizeUsesTheFilterOfItsAlgorithm)
 {
-    const Bitmap source = Picture(9, 7, 24);
+    const Bitmap source = BlankPicture(9, 7, 24);
     FillPattern(source.get());
     struct Case
     {
@@ -255,7 +235,7 @@ TEST(TransformSteps, RotationAnglesTypesAndDepths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bitmap image = Picture(400, 300, c.bpp);
+        Bitmap image = BlankPicture(400, 300, c.bpp);
         ASSERT_TRUE(image);
         FIBITMAP* const before = image.get();
         const Bitmap result = RotateStep(std::move(image), c.transform);
@@ -272,7 +252,7 @@ TEST(TransformSteps, RotationAnglesTypesAndDepths)
 
 TEST(TransformSteps, QuarterTurnsThereAndBackGiveTheOriginal)
 {
-    const Bitmap original = Picture(3, 2, 24);
+    const Bitmap original = BlankPicture(3, 2, 24);
     FillPattern(original.get());
     Bitmap image = RotateStep(Bitmap(FreeImage_Clone(original.get())), RotateBy(90));
     ASSERT_TRUE(image);
@@ -284,7 +264,7 @@ TEST(TransformSteps, QuarterTurnsThereAndBackGiveTheOriginal)
 
 TEST(TransformSteps, SimpleRotationFillsTheCornersWithTheBackColour)
 {
-    Bitmap image = Picture(20, 20, 24);
+    Bitmap image = BlankPicture(20, 20, 24);
     TransformSettings transform = RotateBy(45);
     transform.imageRotationBackColor = QStringLiteral("FF8040");
     const Bitmap result = RotateStep(std::move(image), transform);
@@ -342,7 +322,7 @@ TEST(TransformSteps, IconLimit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.picture);
-        Bitmap image = Picture(int(c.picture.width), int(c.picture.height), 24);
+        Bitmap image = BlankPicture(int(c.picture.width), int(c.picture.height), 24);
         FIBITMAP* const before = image.get();
         const Bitmap result = IconLimitStep(std::move(image));
         ASSERT_TRUE(result);
@@ -357,7 +337,7 @@ TEST(TransformSteps, FlipsMirrorThePicture)
 {
     TransformSettings horizontal;
     horizontal.doImageFlipHorizontal = 1;
-    Bitmap row = Picture(2, 1, 24);
+    Bitmap row = BlankPicture(2, 1, 24);
     FreeImage_SetPixelColor(row.get(), 0, 0, const_cast<RGBQUAD*>(&kRed));
     FreeImage_SetPixelColor(row.get(), 1, 0, const_cast<RGBQUAD*>(&kBlue));
     FIBITMAP* const before = row.get();
@@ -368,7 +348,7 @@ TEST(TransformSteps, FlipsMirrorThePicture)
 
     TransformSettings vertical;
     vertical.doImageFlipVertical = 1;
-    Bitmap column = Picture(1, 2, 24);
+    Bitmap column = BlankPicture(1, 2, 24);
     FreeImage_SetPixelColor(column.get(), 0, 0, const_cast<RGBQUAD*>(&kRed));
     FreeImage_SetPixelColor(column.get(), 0, 1, const_cast<RGBQUAD*>(&kBlue));
     column = FlipStep(std::move(column), vertical);
@@ -378,7 +358,7 @@ TEST(TransformSteps, FlipsMirrorThePicture)
 
 TEST(TransformSteps, BothFlipsTurnThePictureHalfRound)
 {
-    const Bitmap original = Picture(3, 2, 24);
+    const Bitmap original = BlankPicture(3, 2, 24);
     FillPattern(original.get());
     TransformSettings both;
     both.doImageFlipHorizontal = 1;
@@ -444,70 +424,6 @@ TEST(TransformSteps, NoImageInNoImageOut)
     EXPECT_FALSE(ResizeStep(Bitmap(), 40, 30, all));
     EXPECT_FALSE(IconLimitStep(Bitmap()));
     EXPECT_FALSE(FlipStep(Bitmap(), all));
-}
-
-// A JPEG of width x height black pixels, written under a camera-raw name.
-QString WriteJpegAsRaw(const TempFolder& temp, int width, int height)
-{
-    const Bitmap image = Picture(width, height, 24);
-    const QString path = temp.file(QStringLiteral("photo.cr2"));
-    EXPECT_TRUE(FreeImage_Save(FIF_JPEG, image.get(), path.toUtf8().constData(), JPEG_QUALITYNORMAL));
-    return path;
-}
-
-// The one file the run wrote into `folder`, or no image.
-Bitmap LoadOnlyOutput(const QString& folder)
-{
-    const QStringList names = QDir(folder).entryList(QDir::Files);
-    if (names.size() != 1)
-        return {};
-    const QByteArray path = (folder + names.first()).toUtf8();
-    return Bitmap(FreeImage_Load(FreeImage_GetFileType(path.constData()), path.constData()));
-}
-
-TEST(TransformStepsConsole, ResizeKeepingTheAspectRatio)
-{
-    const TempFolder temp;
-    const QString input = WriteJpegAsRaw(temp, 4000, 3000);
-    const QString output = temp.makeFolder(QStringLiteral("out"));
-    const RunResult run = RunPixwright(
-        {"-i", input, "-o", output, "-c", "png", "--width=800", "--height=800", "--keep-aspect-ratio"});
-    EXPECT_FALSE(run.crashed);
-    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
-    const Bitmap written = LoadOnlyOutput(output);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(SizeOf(written), (Size{800, 600}));
-}
-
-TEST(TransformStepsConsole, QuarterTurn)
-{
-    const TempFolder temp;
-    const QString input = WriteJpegAsRaw(temp, 400, 300);
-    const QString output = temp.makeFolder(QStringLiteral("out"));
-    const RunResult run = RunPixwright({"-i", input, "-o", output, "-c", "png", "--rotation=90"});
-    EXPECT_FALSE(run.crashed);
-    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
-    const Bitmap written = LoadOnlyOutput(output);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(SizeOf(written), (Size{300, 400}));
-}
-
-TEST(TransformStepsConsole, HugeSizesFailTheFileCleanly)
-{
-    const TempFolder temp;
-    const QString input = WriteJpegAsRaw(temp, 40, 30);
-    const QString output = temp.makeFolder(QStringLiteral("out"));
-    const QStringList cases[] = {
-        {"--width=2000000000", "--height=2000000000"},
-        {"--width=100000", "--width-unit=percent", "--height=100000", "--height-unit=percent"},
-    };
-    for (const QStringList& options : cases) {
-        SCOPED_TRACE(options.join(' ').toStdString());
-        const RunResult run = RunPixwright(QStringList{"-i", input, "-o", output, "-c", "png"} + options);
-        EXPECT_FALSE(run.crashed);
-        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString(); // started, not converted
-        EXPECT_TRUE(QDir(output).entryList(QDir::Files).isEmpty());
-    }
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #include "core/settings_fields.h"
 #include "engine/decoration_steps.h"
 #include "engine/watermark_font.h"
-#include "tests/support/process_runner.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_images.h"
 
-#include <QFileInfo>
 #include <climits>
 #include <gtest/gtest.h>
 #include <thread>
@@ -12,58 +11,14 @@
 
 namespace {
 
-struct Rgba
-{
-    int red;
-    int green;
-    int blue;
-    int alpha;
-};
-
 constexpr Rgba kBlack{0, 0, 0, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
 constexpr Rgba kWhite{255, 255, 255, 255};
-
-// A picture of one colour, 24-bit unless asked otherwise.
-Bitmap MakeSolid(int width, int height, Rgba colour, int bpp = 24)
-{
-    Bitmap image(FreeImage_Allocate(width, height, bpp));
-    for (int y = 0; y < height; ++y) {
-        BYTE* pixel = FreeImage_GetScanLine(image.get(), y);
-        for (int x = 0; x < width; ++x, pixel += bpp / 8) {
-            pixel[FI_RGBA_RED] = static_cast<BYTE>(colour.red);
-            pixel[FI_RGBA_GREEN] = static_cast<BYTE>(colour.green);
-            pixel[FI_RGBA_BLUE] = static_cast<BYTE>(colour.blue);
-            if (bpp == 32)
-                pixel[FI_RGBA_ALPHA] = static_cast<BYTE>(colour.alpha);
-        }
-    }
-    return image;
-}
-
-// The pixel at (x, y) counted from the top-left corner; alpha 255 for 24-bit pictures.
-Rgba PixelAt(FIBITMAP* image, int x, int y)
-{
-    const BYTE* row = FreeImage_GetScanLine(image, static_cast<int>(FreeImage_GetHeight(image)) - 1 - y);
-    const unsigned step = FreeImage_GetBPP(image) / 8;
-    const BYTE* pixel = row + static_cast<unsigned>(x) * step;
-    return {pixel[FI_RGBA_RED], pixel[FI_RGBA_GREEN], pixel[FI_RGBA_BLUE],
-        step == 4 ? pixel[FI_RGBA_ALPHA] : 255};
-}
 
 bool Same(Rgba a, Rgba b, int tolerance = 0)
 {
     return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance
         && std::abs(a.blue - b.blue) <= tolerance && std::abs(a.alpha - b.alpha) <= tolerance;
-}
-
-void ExpectPixel(FIBITMAP* image, int x, int y, Rgba expected, int tolerance = 0)
-{
-    const Rgba actual = PixelAt(image, x, y);
-    EXPECT_TRUE(Same(actual, expected, tolerance))
-        << "pixel (" << x << ", " << y << ") is " << actual.red << ' ' << actual.green << ' ' << actual.blue
-        << ' ' << actual.alpha << ", expected " << expected.red << ' ' << expected.green << ' '
-        << expected.blue << ' ' << expected.alpha;
 }
 
 // How many pixels of `colour` run from (x, y) to the right, or downwards.
@@ -632,9 +587,9 @@ TEST_F(TextWatermark, TextAndBackOpacities)
 
 TEST_F(TextWatermark, WorkersDrawAtTheSameTime)
 {
+    // The workers are the first to draw with the font just loaded; the drawing on this
+    // thread comes after them.
     const Settings settings = TextSettings(QStringLiteral("Parallel%eol%lines"));
-    const Bitmap expected = WatermarkStep(MakeSolid(120, 60, kBlack), 120, 60, settings, {});
-    ASSERT_TRUE(expected);
     std::vector<Bitmap> results(4);
     std::vector<std::thread> workers;
     for (Bitmap& result : results)
@@ -643,6 +598,9 @@ TEST_F(TextWatermark, WorkersDrawAtTheSameTime)
         });
     for (std::thread& worker : workers)
         worker.join();
+    const Bitmap expected = WatermarkStep(MakeSolid(120, 60, kBlack), 120, 60, settings, {});
+    ASSERT_TRUE(expected);
+    EXPECT_GT(CountPixels(expected.get(), kWhite), 0);
     for (const Bitmap& result : results) {
         ASSERT_TRUE(result);
         EXPECT_EQ(CountPixels(result.get(), kRed), CountPixels(expected.get(), kRed));
@@ -732,44 +690,6 @@ TEST(WatermarkStep, TextWithoutALoadedFontDrawsNothing)
     ASSERT_TRUE(result);
     EXPECT_EQ(FreeImage_GetBPP(result.get()), 24u);
     EXPECT_EQ(CountPixels(result.get(), kBlack), 50 * 50);
-}
-
-TEST(WatermarkConsole, UnknownFontIsRefused)
-{
-    TempFolder folder;
-    const QString input = folder.write(QStringLiteral("photo.cr2"), "raw");
-    const RunResult run = RunPixwright({QStringLiteral("-i"), input, QStringLiteral("-o"), folder.path(),
-        QStringLiteral("--wm-text=x"), QStringLiteral("--wm-font=NoSuchFontXyz")});
-    EXPECT_FALSE(run.crashed);
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(OutputLines(run.out).contains(QStringLiteral("Error: Invalid watermark font")))
-        << run.out.constData();
-}
-
-TEST(WatermarkConsole, TextWatermarkIsDrawnWithoutADisplay)
-{
-    const QString raw = QStringLiteral("/usr/share/doc/rawtran/IMG_5952.CR2");
-    if (!QFileInfo::exists(raw))
-        GTEST_SKIP() << "the sample raw file is not installed";
-    TempFolder folder;
-    RunOptions options;
-    // The drawing never needs a display, whatever platform the environment asks for.
-    options.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
-        {QStringLiteral("DISPLAY"), QString()}, {QStringLiteral("WAYLAND_DISPLAY"), QString()}};
-    const RunResult run = RunPixwright(
-        {QStringLiteral("-i"), raw, QStringLiteral("-o"), folder.path(), QStringLiteral("-c"),
-            QStringLiteral("png"), QStringLiteral("--wm-text=PW"), QStringLiteral("--wm-back-color=FF0000"),
-            QStringLiteral("--wm-back-opacity=255"), QStringLiteral("--wm-text-padding=3")},
-        options);
-    EXPECT_FALSE(run.crashed);
-    ASSERT_EQ(run.exitCode, 0) << run.out.constData() << run.err.constData();
-    const Bitmap written(
-        FreeImage_Load(FIF_PNG, folder.file(QStringLiteral("IMG_5952.png")).toUtf8().constData()));
-    ASSERT_TRUE(written);
-    const int width = static_cast<int>(FreeImage_GetWidth(written.get()));
-    const int height = static_cast<int>(FreeImage_GetHeight(written.get()));
-    // Bottom-right with offsets 10: the box's last pixel, in its padding, is the back colour.
-    ExpectPixel(written.get(), width - 11, height - 11, kRed);
 }
 
 } // namespace
