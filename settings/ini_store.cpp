@@ -12,9 +12,9 @@
 
 namespace {
 
-// A settings file is a few kilobytes; anything larger than this is not one, and
-// refusing it keeps a hostile file from costing unbounded memory.
-constexpr qint64 kMaxFileSize = qint64(16) * 1024 * 1024;
+// A settings file is a few kilobytes; anything larger is not one, and refusing it
+// keeps a hostile file from costing unbounded memory.
+constexpr qint64 kMaxFileSize = IniStore::kMaxFileSize;
 // Names and values are addressed with 32-bit offsets into one buffer.
 constexpr qsizetype kMaxTextSize = qsizetype(1) << 30;
 
@@ -163,10 +163,11 @@ bool IniStore::create(const QString& path)
     return true;
 }
 
-void IniStore::close()
+bool IniStore::close()
 {
     if (m_mode == Mode::None)
-        return;
+        return true;
+    bool written = !m_modified;
     if (m_modified && m_file.isWritable()) {
         qsizetype total = 5;
         for (const Node& node : m_nodes)
@@ -189,8 +190,8 @@ void IniStore::close()
             }
             out.append("\r\n");
         }
-        if (m_file.seek(0) && m_file.write(out) == out.size() && m_file.flush())
-            m_file.resize(out.size());
+        written = m_file.seek(0) && m_file.write(out) == out.size() && m_file.flush()
+            && m_file.resize(out.size());
     }
     m_file.close();
     m_mode = Mode::None;
@@ -202,6 +203,7 @@ void IniStore::close()
     m_pendingName = QByteArray();
     m_position = -1;
     m_last = -1;
+    return written;
 }
 
 bool IniStore::selectGroup(const QString& groupName)

@@ -13,6 +13,9 @@
 class IniStore
 {
 public:
+    // The largest file that open reads: a settings file is a few kilobytes.
+    static constexpr qint64 kMaxFileSize = qint64(16) * 1024 * 1024;
+
     IniStore() = default;
     ~IniStore();
     IniStore(const IniStore&) = delete;
@@ -24,8 +27,10 @@ public:
     // Closes any current document and creates `path` at once, empty; false when it
     // cannot be created (writes then have no effect).
     bool create(const QString& path);
-    // Writes the document back when it was created or modified, then releases it.
-    void close();
+    // Writes the document back when it was created or modified, then releases it. False
+    // when a document that needed writing could not be written whole (disk full, file
+    // size limit, opened read-only); true when it was written or needed no writing.
+    bool close();
 
     // Makes the first group of that name (ASCII case ignored) current; an empty name
     // selects the keys before the first group. False when there is no such group:

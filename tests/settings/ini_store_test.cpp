@@ -65,7 +65,7 @@ TEST(IniStore, CreatedFileHasExactBytes)
     EXPECT_FALSE(ini.selectGroup(QStringLiteral("General")));
     ini.writeInt(QStringLiteral("CFG"), 19);
     ini.writeComment(QString());
-    ini.close();
+    EXPECT_TRUE(ini.close());
     EXPECT_EQ(ReadFileBytes(path), QByteArray("\xEF\xBB\xBF\r\n[General]\r\nCFG = 19\r\n; \r\n"));
 }
 
