@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -366,20 +367,31 @@ TEST(ProgressDisplay, WhileTheRunGoesOn)
     }
 }
 
-TEST_F(ProgressWindowTest, TwoFilesConvertedThenOkOrTheCloseBoxEndsIt)
+TEST_F(ProgressWindowTest, TwoFilesConvertedThenOkTheCloseBoxOrEscapeEndsIt)
 {
-    for (const bool byOk : {true, false}) {
-        SCOPED_TRACE(byOk ? "OK" : "close box");
+    enum class Way
+    {
+        Ok,
+        CloseBox,
+        Escape,
+    };
+    for (const Way way : {Way::Ok, Way::CloseBox, Way::Escape}) {
+        const char* const labels[] = {"OK", "close box", "Escape"};
+        SCOPED_TRACE(labels[int(way)]);
         std::optional<WindowState> atEnd;
         const WindowWatch watch(*m_owner, [&](QDialog& window) {
             const WindowState now = StateOf(window);
             if (!now.okEnabled || atEnd)
                 return;
             atEnd = now;
-            if (byOk)
+            if (way == Way::Ok) {
                 window.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
-            else
+            } else if (way == Way::CloseBox) {
                 window.close();
+            } else {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&window, &escape);
+            }
         });
         const ConversionResult result = run(request(2, 1));
 
@@ -420,14 +432,18 @@ TEST_F(ProgressWindowTest, StopQuestionPausesTheRunAndYesLetsOnlyTheFilesInWorkF
         bool yes;
         const char* titleAtQuestion; // or nullptr: whatever the window shows
         int converted; // -1: at least 2, fewer than all
+        bool stopped;
     };
     // clang-format off
     const Case cases[] = {
-        // label                    workers files  yes    title at the question  converted
-        { "one worker, stopped",    1,      5,     true,  "Converting (2/5)",    2 },
-        { "four workers, stopped",  4,      16,    true,  nullptr,               -1 },
-        { "one worker, goes on",    1,      5,     false, "Converting (2/5)",    5 },
-        { "four workers, go on",    4,      8,     false, nullptr,               8 },
+        // label                    workers files  yes    title at the question  converted stopped
+        { "one worker, stopped",    1,      5,     true,  "Converting (2/5)",    2,        true },
+        { "four workers, stopped",  4,      16,    true,  nullptr,               -1,       true },
+        { "one worker, goes on",    1,      5,     false, "Converting (2/5)",    5,        false },
+        { "four workers, go on",    4,      8,     false, nullptr,               8,        false },
+        // Let go at the last file, the run ends within the half second the question waits
+        // for a further report: its Yes comes too late.
+        { "ended while asked",      1,      2,     true,  "Converting (2/2)",    2,        false },
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -496,7 +512,7 @@ TEST_F(ProgressWindowTest, StopQuestionPausesTheRunAndYesLetsOnlyTheFilesInWorkF
         ASSERT_TRUE(atQuestion);
         ASSERT_TRUE(atEnd);
         EXPECT_FALSE(atQuestion->okEnabled);
-        EXPECT_TRUE(atQuestion->timeLineShown);
+        EXPECT_EQ(atQuestion->timeLineShown, c.files > 4);
         EXPECT_EQ(atQuestion->modality, Qt::WindowModal);
         EXPECT_TRUE(atQuestion->ownerEnabled);
         EXPECT_EQ(reportedAtQuestion, 2);
@@ -505,7 +521,7 @@ TEST_F(ProgressWindowTest, StopQuestionPausesTheRunAndYesLetsOnlyTheFilesInWorkF
 
         // Every file begun is finished and counted, none after; what was written is the
         // beginning of the list.
-        EXPECT_EQ(result.stopped, c.yes);
+        EXPECT_EQ(result.stopped, c.stopped);
         EXPECT_EQ(result.converted, result.processed);
         EXPECT_EQ(EntriesOf(m_out), Outputs(result.converted));
         const QString counts = QStringLiteral(" (%1/%2)").arg(result.processed).arg(c.files);
@@ -515,7 +531,7 @@ TEST_F(ProgressWindowTest, StopQuestionPausesTheRunAndYesLetsOnlyTheFilesInWorkF
             EXPECT_GE(result.converted, 2);
             EXPECT_LT(result.converted, c.files);
         }
-        if (c.yes) {
+        if (c.stopped) {
             EXPECT_EQ(atEnd->title, "Conversion stopped" + counts);
             EXPECT_EQ(atEnd->fileLine, "Conversion stopped");
             EXPECT_EQ(m_statuses, QStringList{"Conversion stopped"});
