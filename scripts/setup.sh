@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Pixelwright
 # needs. Idempotent: when everything is present it prints nothing and exits 0.
-#   scripts/setup.sh          build, run and test dependencies
+#   scripts/setup.sh          build, run and test dependencies (the window test runs
+#                             on a virtual screen: Xvfb, xdotool, ImageMagick's import)
 #   scripts/setup.sh --bench  the above plus the peer tools of the benchmarks
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
     fonts-liberation fonts-dejavu-core fontconfig
     libgtest-dev
     rawtran-doc
+    xvfb xdotool imagemagick
 )
 if [[ "${1:-}" == "--bench" ]]; then
     packages+=(hyperfine time libraw-bin dcraw libjpeg-turbo-progs)

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Starts the window as a user would, on a virtual screen of its own, saves a picture of
+# the screen and quits the program with Alt+X. Exits non-zero when the window does not
+# appear, the program does not end by itself, ends with a status other than 0, or leaves
+# no config.ini with CFG=19.
+#   scripts/window_screenshot.sh [PNG] [PROGRAM]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+png=${1:-build/window.png}
+program=${2:-build/release/pixwright}
+for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || { echo "window_screenshot: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pixwright-window.XXXXXX")
+server=
+program_pid=
+cleanup() {
+    [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
+    [[ -n $server ]] && kill "$server" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server picks a free display number and writes it to the descriptor it is given.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+server=$!
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+[[ -s $work/display ]] || { echo "window_screenshot: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+# Its own lock and configuration; the update check meets a closed port on this machine.
+mkdir -p "$work/run" "$work/config"
+chmod 700 "$work/run"
+export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
+export PIXWRIGHT_UPDATE_ADDRESS=127.0.0.1:9
+
+"$program" >"$work/out.log" 2>"$work/err.log" &
+program_pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "Pixelwright" | head -n1) || true
+if [[ -z $window ]]; then
+    echo "window_screenshot: no window appeared" >&2
+    cat "$work/err.log" >&2
+    exit 1
+fi
+sleep 1 # let the first paint finish
+mkdir -p "$(dirname "$png")"
+import -window root "$png"
+
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+x || xdotool key alt+x
+status=
+for _ in $(seq 100); do
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+        wait "$program_pid" && status=0 || status=$?
+        break
+    fi
+    sleep 0.1
+done
+if [[ -z $status ]]; then
+    echo "window_screenshot: the program did not end after Alt+X" >&2
+    exit 1
+fi
+program_pid=
+if [[ $status -ne 0 ]]; then
+    echo "window_screenshot: the program ended with status $status" >&2
+    cat "$work/err.log" >&2
+    exit 1
+fi
+config=$work/config/Tarnwick/pixwright/config.ini
+if ! grep -q '^CFG = 19' "$config" 2>/dev/null; then
+    echo "window_screenshot: no config.ini with CFG=19 after the run" >&2
+    exit 1
+fi
+echo "window_screenshot: $png (the program ended with 0 and wrote config.ini)"
