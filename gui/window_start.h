@@ -1,5 +1,17 @@
 #pragma once
 
+#include <QString>
+
 // Runs window mode from the start-up sequence to the end of the event loop and
-// returns the process exit status.
+// returns the process exit status. Without a display it prints one line on standard
+// error and returns 0 before the toolkit starts.
 int RunWindowMode(int argc, char** argv);
+
+// The command line's side modes of the window (-U, -T): not part of this build; one line
+// on standard error, status 0.
+int RunSideMode(const QString& mode);
+
+// The configuration of window mode: loaded before the window is built, saved after the
+// event loop. Settings().configPath names the file.
+void LoadWindowSettings();
+void SaveWindowSettings();
