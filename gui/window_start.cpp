@@ -23,6 +23,13 @@ void SaveWindowSettings()
     // The configuration file is not written yet.
 }
 
+void StoreWindowState(const MainWindow& window, Settings& settings)
+{
+    window.storeGeometry(settings.window);
+    if (settings.advanced.outFoldersHistory == 0)
+        settings.file.recentOutFolders.clear();
+}
+
 int RunSideMode(const QString&)
 {
     std::fputs("pixwright: this mode of the window is not available in this build; pixwright -h lists the "
@@ -56,11 +63,8 @@ int RunWindowMode(int argc, char** argv)
         MainWindow window;
         window.startUp();
         application.exec();
-        window.storeGeometry(AppSettings().window);
+        StoreWindowState(window, AppSettings());
     }
-
-    if (AppSettings().advanced.outFoldersHistory == 0)
-        AppSettings().file.recentOutFolders.clear();
     SaveWindowSettings();
     SetDesktopSizeProvider({});
     return 0;

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class MainWindow;
+struct Settings;
+
 // Runs window mode from the start-up sequence to the end of the event loop and
 // returns the process exit status. Without a display it prints one line on standard
 // error and returns 0 before the toolkit starts.
@@ -15,3 +18,7 @@ int RunSideMode(const QString& mode);
 // event loop. Settings().configPath names the file.
 void LoadWindowSettings();
 void SaveWindowSettings();
+
+// The settings as window mode leaves them at its end: the window's state and place
+// (MainWindow::storeGeometry), and an empty folder history when Out Folders History is 0.
+void StoreWindowState(const MainWindow& window, Settings& settings);

@@ -5,6 +5,7 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
@@ -164,4 +165,43 @@ TEST_F(ScanWindowTest, AnUnreadableFolderIsNamedInTheStatusLine)
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(w.statusText(), "Import complete, new files added: 0  Unable to read: " + locked);
     EXPECT_EQ(w.fileList()->topLevelItemCount(), 0);
+}
+
+TEST_F(ScanWindowTest, ClosingTheImportWindowAsksWhetherToBreakTheImport)
+{
+    const TempFolder temp;
+    const QStringList files = MakeInputs(temp, "shoot", 3);
+    struct Case
+    {
+        bool answer;
+        QString status;
+    };
+    const Case cases[] = {
+        {false, "Import complete, new files added: 3"},
+        {true, "Import stopped"},
+    };
+    MainWindow& w = start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer ? "Yes" : "No");
+        w.runCommand(kNew);
+        requesters->asked.clear();
+        requesters->folders = {temp.path() + "shoot"};
+        requesters->yesNo = {c.answer};
+        // Once the import window is open, ask it to close.
+        QTimer::singleShot(0, &w, [] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && top->windowTitle() == "Importing")
+                    top->close();
+            }
+        });
+        w.runCommand(kAddFolder);
+        ASSERT_EQ(requesters->asked.size(), 2u); // the folder, then the question
+        EXPECT_EQ(requesters->asked[1].kind, "yesNo");
+        EXPECT_EQ(requesters->asked[1].title, "Warning");
+        EXPECT_EQ(requesters->asked[1].text, "Do you want to break the import?");
+        EXPECT_EQ(w.statusText(), c.status);
+        // Whatever was added so far stays, row for entry.
+        EXPECT_EQ(RowTexts(w.fileList()), ListedPaths());
+        EXPECT_LE(w.fileList()->topLevelItemCount(), 3);
+    }
 }

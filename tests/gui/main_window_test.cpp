@@ -5,6 +5,7 @@
 #include "gui/command_icons.h"
 #include "gui/command_table.h"
 #include "gui/folder_history.h"
+#include "gui/window_start.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/process_runner.h"
 
@@ -503,5 +504,50 @@ TEST(WindowStart, WithoutADisplayOneLineAndStatusZero)
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_EQ(run.err,
             "pixwright: no display is available to open the window; pixwright -h lists the console usage\n");
+    }
+}
+
+TEST_F(WindowTest, TheEndOfWindowModeStoresTheWindowStateAndEmptiesAnUnkeptHistory)
+{
+    enum class State
+    {
+        Normal,
+        Maximized,
+        Minimized,
+    };
+    struct Case
+    {
+        const char* label;
+        State state;
+        int keepHistory; // Advanced/Out Folders History
+        int isMaximized; // stored
+        QSize stored;
+        QString history;
+    };
+    const Case cases[] = {
+        {"a normal window", State::Normal, 1, 0, {700, 450}, "/a/\t/b/"},
+        {"a maximised window keeps the normal size", State::Maximized, 1, 1, {600, 400}, "/a/\t/b/"},
+        {"a minimised window changes nothing", State::Minimized, 1, 0, {600, 400}, "/a/\t/b/"},
+        {"a history that is not kept", State::Normal, 0, 0, {700, 450}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AppSettings().window = WindowSettings{0, 600, 400, 30, 40};
+        AppSettings().advanced.outFoldersHistory = int8_t(c.keepHistory);
+        AppSettings().file.recentOutFolders = "/a/\t/b/";
+        MainWindow& w = start();
+        w.resize(700, 450);
+        if (c.state == State::Maximized)
+            w.showMaximized();
+        if (c.state == State::Minimized)
+            w.showMinimized();
+        QCoreApplication::processEvents();
+        Settings saved = AppSettings();
+        saved.window = WindowSettings{0, 600, 400, 30, 40};
+        StoreWindowState(w, saved);
+        EXPECT_EQ(saved.window.isMaximized, c.isMaximized);
+        EXPECT_EQ(QSize(saved.window.width, saved.window.height), c.stored);
+        EXPECT_EQ(saved.file.recentOutFolders, c.history);
+        window.reset();
     }
 }
