@@ -551,3 +551,34 @@ TEST_F(WindowTest, TheEndOfWindowModeStoresTheWindowStateAndEmptiesAnUnkeptHisto
         window.reset();
     }
 }
+
+TEST_F(WindowTest, OutputFolderRequesterRemembersAnExistingFolder)
+{
+    const TempFolder temp;
+    const QString out = temp.makeFolder("out");
+    const QString file = temp.write("file.cr2", "raw");
+    struct Case
+    {
+        const char* label;
+        QString answer;
+        QString chosen; // the output folder afterwards
+    };
+    const Case cases[] = {
+        {"cancelled", {}, {}},
+        {"a file", file, {}},
+        {"a folder that does not exist", temp.path() + "gone", {}},
+        {"an existing folder, without its last slash", out.chopped(1), out},
+        {"cancelled again: the choice stays", {}, out},
+    };
+    MainWindow& w = start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        requesters->folders = {c.answer};
+        w.runCommand(kChooseOutputFolder);
+        EXPECT_EQ(AppJob().outputFolder, c.chosen);
+        EXPECT_EQ(w.folderBox()->currentText(), c.chosen);
+        EXPECT_EQ(AppSettings().file.recentOutFolders, c.chosen);
+    }
+    EXPECT_EQ(requesters->asked.back().title, "Select Output Folder");
+    EXPECT_EQ(requesters->asked.back().text, out); // the requester starts at the chosen folder
+}
