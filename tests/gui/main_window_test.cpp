@@ -582,3 +582,46 @@ TEST_F(WindowTest, OutputFolderRequesterRemembersAnExistingFolder)
     EXPECT_EQ(requesters->asked.back().title, "Select Output Folder");
     EXPECT_EQ(requesters->asked.back().text, out); // the requester starts at the chosen folder
 }
+
+TEST_F(WindowTest, MenuToolbarShortcutAndButtonSendTheirCommands)
+{
+    MainWindow& w = start();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const auto toolbarAction = [&w](int command) -> QAction* {
+        for (QAction* action : w.mainToolbar()->actions()) {
+            if (action->data().toInt() == command)
+                return action;
+        }
+        return nullptr;
+    };
+    struct Case
+    {
+        const char* label;
+        std::function<void()> send;
+        QString asked; // what the command asks first
+    };
+    const Case cases[] = {
+        {"the Convert button", [&] { QTest::mouseClick(w.convertButton(), Qt::LeftButton); },
+            "No input file(s) found. Please, add valid file(s) and try again!"},
+        {"F5", [&] { QTest::keyClick(w.fileList(), Qt::Key_F5); },
+            "No input file(s) found. Please, add valid file(s) and try again!"},
+        {"the toolbar's Convert", [&] { toolbarAction(kConvert)->trigger(); },
+            "No input file(s) found. Please, add valid file(s) and try again!"},
+        {"the menu's Add Input Folder", [&] { w.commandAction(kAddFolder)->trigger(); },
+            "Select Input Folder"},
+        {"the toolbar's Add Input Files", [&] { toolbarAction(kAddFiles)->trigger(); }, "Select Input Files"},
+        {"a double click in the list", [&] { QTest::mouseDClick(w.fileList()->viewport(), Qt::LeftButton); },
+            "Select Input Folder"},
+        {"the folder bar beside the folder box", [&] { w.folderBar()->actions().value(0)->trigger(); },
+            "Select Output Folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        requesters->asked.clear();
+        c.send();
+        ASSERT_FALSE(requesters->asked.empty());
+        const Asked& first = requesters->asked[0];
+        EXPECT_EQ(first.kind == "message" ? first.text : first.title, c.asked);
+    }
+}
