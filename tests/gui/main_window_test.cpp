@@ -236,6 +236,14 @@ TEST_F(WindowTest, NewEmptiesTheListAndTheOutputFolderAndKeepsTheHistory)
     EXPECT_EQ(w.folderBox()->currentText(), QString());
     EXPECT_EQ(w.folderBox()->count(), 1);
     EXPECT_EQ(w.folderBox()->itemText(0), temp.path() + "in/");
+
+    // A row still on its way when New empties the list never shows.
+    EXPECT_TRUE(AddInputFile(paths[0]));
+    w.runCommand(kNew);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.fileList()->topLevelItemCount(), 0);
+    EXPECT_TRUE(AppInputList().isEmpty());
+    EXPECT_EQ(AppJob().outputFolder, QString());
 }
 
 TEST(FolderHistory, RememberedFolders)
@@ -350,6 +358,16 @@ TEST_F(WindowTest, ConvertChecksInOrderAndWarnsAboutTheFirstFailure)
             },
             "The following output folder is invalid or doesn't exist:\r\n/no/such/folder/\r\n\r\nPlease, "
             "correct the output path and try again!",
+            stopped},
+        {"a relative folder, which would depend on where the program started",
+            [&] {
+                AppSettings().file.recentOutFolders = ".";
+                AppJob().outputFolder = ".";
+                w.fillFolderBox();
+            },
+            "The following output folder is invalid or doesn't exist:\r\n./\r\n\r\nPlease, correct the "
+            "output "
+            "path and try again!",
             stopped},
         {"resize to width 0",
             [&] {
