@@ -25,7 +25,9 @@ int main(int argc, char** argv)
         params.append(QString::fromLocal8Bit(argv[i]));
 
     const CommandLineResult result = RunCommandLine(params);
-    if (!result.startWindow && result.sideMode.isEmpty())
+    if (!result.sideMode.isEmpty())
+        return RunSideMode(result.sideMode);
+    if (!result.startWindow)
         return result.exitCode;
     return RunWindowMode(argc, argv);
 }

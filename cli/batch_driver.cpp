@@ -14,7 +14,6 @@
 #include "settings/language.h"
 
 #include <QFileInfo>
-#include <thread>
 
 namespace {
 
@@ -141,13 +140,4 @@ int RunConsoleBatch(const ConsoleBatch& batch)
 {
     BatchRun run(batch, AppSettings(), AppJob());
     return run.run();
-}
-
-int WorkerCountFromEnvironment()
-{
-    bool ok = false;
-    const int count = qEnvironmentVariable("PIXWRIGHT_JOBS").trimmed().toInt(&ok);
-    if (ok && count >= 1)
-        return count;
-    return int(std::max(1u, std::thread::hardware_concurrency()));
 }

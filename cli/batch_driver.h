@@ -14,7 +14,3 @@ struct ConsoleBatch
 // and settings (printing the debug report), fills the input list, converts and prints the
 // outcome. Returns the process exit status.
 int RunConsoleBatch(const ConsoleBatch& batch);
-
-// The files converted at once: PIXWRIGHT_JOBS when it holds a positive number, else one
-// per core.
-int WorkerCountFromEnvironment();

@@ -15,6 +15,7 @@
 #include "core/settings_fields.h"
 #include "core/text_trim.h"
 #include "core/vendor.h"
+#include "engine/conversion_run.h"
 #include "settings/language.h"
 
 #include <QRandomGenerator>

@@ -11,6 +11,9 @@ inline constexpr char kProductKey[] = "pixwright";
 inline constexpr char kNotice[] = "Copyright \u00a9 Tarnwick Software";
 inline constexpr char kWebAddress[] = "https://www.tarnwick.example/";
 inline constexpr char kSupportMail[] = "support@tarnwick.example";
+// The product's own pages: its home page and the user manual (the window's F1).
+inline constexpr char kHomepageAddress[] = "https://www.tarnwick.example/pixelwright/";
+inline constexpr char kManualAddress[] = "https://www.tarnwick.example/pixelwright/manual/";
 inline constexpr char kUpdateHost[] = "update.tarnwick.example";
 inline constexpr int kUpdatePort = 80;
 inline constexpr char kUpdatePath[] = "/files/pixwright.dat";

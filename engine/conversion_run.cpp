@@ -4,6 +4,10 @@
 #include "core/format_registry.h"
 #include "engine/conversion_worker.h"
 
+#include <QtGlobal>
+#include <algorithm>
+#include <thread>
+
 void FillRunFormat(ConversionJob& job, const Settings& settings)
 {
     const OutputFormatEntry* format = AppRegistry().outputFormat(job.outputExtension);
@@ -71,4 +75,13 @@ void ConversionRun::wait()
 const ConversionJob& ConversionRun::job() const
 {
     return m_state->record;
+}
+
+int WorkerCountFromEnvironment()
+{
+    bool ok = false;
+    const int count = qEnvironmentVariable("PIXWRIGHT_JOBS").trimmed().toInt(&ok);
+    if (ok && count >= 1)
+        return count;
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }

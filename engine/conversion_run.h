@@ -39,6 +39,10 @@ struct RunRequest
 // the library format, the depth setting, the save flags and whether the depth is automatic.
 void FillRunFormat(ConversionJob& job, const Settings& settings);
 
+// The files converted at once: PIXWRIGHT_JOBS when it holds a positive number, else one
+// per core.
+int WorkerCountFromEnvironment();
+
 // A conversion run on threads of its own: the front end fills a request, starts the run,
 // reads its snapshot while it goes on and hears of each file through `onFileDone`.
 //

@@ -1,5 +1,28 @@
 #pragma once
 
+#include <QString>
+
+#include "settings/config_file.h"
+
+class MainWindow;
+struct Settings;
+
 // Runs window mode from the start-up sequence to the end of the event loop and
-// returns the process exit status.
+// returns the process exit status. Without a display it prints one line on standard
+// error and returns 0 before the toolkit starts.
 int RunWindowMode(int argc, char** argv);
+
+// The command line's side modes of the window (-U, -T): not part of this build; one line
+// on standard error, status 0.
+int RunSideMode(const QString& mode);
+
+// The configuration of window mode: loaded before the window is built, saved after the
+// event loop; AppSettings().configPath names the file. A file that exists but cannot be
+// read is never replaced: standard error says why, and the end of the run saves nothing.
+// A save that fails leaves the old file and says why on standard error.
+ConfigLoadResult LoadWindowSettings();
+void SaveWindowSettings(const ConfigLoadResult& loaded);
+
+// The settings as window mode leaves them at its end: the window's state and place
+// (MainWindow::storeGeometry), and an empty folder history when Out Folders History is 0.
+void StoreWindowState(const MainWindow& window, Settings& settings);

@@ -76,6 +76,12 @@ constexpr TextPair kEnglishTexts[] = {
     { u"Ask break export",              u"Do you want to break the export?" },
     { u"Ask break conversion",          u"Do you want to break the conversion?" },
     { u"Empty extensions",              u"Please, fill all required fields and try again!" },
+    { u"Invalid bpp",                   u"Invalid bit depth for the output format %s1%!" },
+    { u"Invalid quality",               u"Invalid quality value for the output format %s1%!" },
+    { u"Invalid brightness",            u"Invalid brightness value!" },
+    { u"Invalid contrast",              u"Invalid contrast value!" },
+    { u"Invalid gamma",                 u"Invalid gamma value!" },
+    { u"Unable to read",                u"Unable to read: %s1%" },
 
     { u"_GROUP_",                       u"Dialog" },
     { u"Select Input Files",            u"Select Input Files" },

@@ -233,7 +233,9 @@ TEST(CommandLine, ParametersWithoutInputStartTheWindow)
     for (const QStringList& args :
         {QStringList{}, QStringList{"photo.cr2"}, QStringList{"--jpg-quality=5"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const RunResult run = RunPixwright(args);
+        RunOptions noDisplay;
+        noDisplay.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+        const RunResult run = RunPixwright(args, noDisplay);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_FALSE(run.err.isEmpty()); // one line saying why no window opens

@@ -15,6 +15,8 @@ RunResult RunPixwright(const QStringList& args, const RunOptions& options)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"),
         options.configFolder.isEmpty() ? config.path() : options.configFolder);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString& name : options.unset)
+        env.remove(name);
     for (const auto& [name, value] : options.environment)
         env.insert(name, value);
 

@@ -18,6 +18,7 @@ struct RunResult
 struct RunOptions
 {
     QByteArray input; // fed to standard input, then closed
+    QStringList unset; // variables taken out of the environment, before `environment` is added
     std::vector<std::pair<QString, QString>> environment; // added to or replacing variables
     QString workingFolder;
     int timeoutMs = 120000;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QString>
+
+// The built-in pictograms of the commands ("New", "InFiles", ..., "About"), drawn for
+// Pixelwright in a 16 x 16 grid and scaled without loss to any edge. An unknown name gives
+// a transparent image.
+QImage CommandImage(const QString& name, int edge);
+
+// The pictogram of a command at the menu size (16) and at every toolbar size
+// (16, 24, 32, 48, 64).
+QIcon CommandIcon(const QString& name);
+
+// The product logo, 96 x 96: a camera's aperture over a photo frame.
+QImage LogoImage();
+
+// The toolbar icon edge of an Interface/UI Size value: 0 gives 16, 1 24, 2 32, 3 48,
+// 4 64, any other value 16.
+int ToolbarIconEdge(int uiSize);
