@@ -9,12 +9,14 @@
 #include "gui/command_icons.h"
 #include "gui/command_table.h"
 #include "gui/folder_history.h"
+#include "gui/window_placement.h"
 #include "settings/language.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -23,6 +25,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -72,8 +75,14 @@ MainWindow::MainWindow()
     setWindowTitle(ProductTitle());
     setWindowIcon(QIcon(QPixmap::fromImage(LogoImage())));
     setMinimumSize(520, 320);
-    resize(window.width, window.height);
-    move(window.x, window.y);
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect place = PlaceOnScreens(QRect(window.x, window.y, window.width, window.height), screens,
+        primary ? primary->availableGeometry() : QRect());
+    resize(place.size());
+    move(place.topLeft());
     setAcceptDrops(true);
 
     buildMainMenu();

@@ -51,7 +51,8 @@ sleep 1 # let the first paint finish
 mkdir -p "$(dirname "$png")"
 import -window root "$png"
 
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+x || xdotool key alt+x
+# Without a window manager the window is given the keyboard focus directly.
+xdotool windowfocus --sync "$window" key --clearmodifiers alt+x
 status=
 for _ in $(seq 100); do
     if ! kill -0 "$program_pid" 2>/dev/null; then

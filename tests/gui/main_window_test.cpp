@@ -5,6 +5,7 @@
 #include "gui/command_icons.h"
 #include "gui/command_table.h"
 #include "gui/folder_history.h"
+#include "gui/window_placement.h"
 #include "gui/window_start.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/process_runner.h"
@@ -652,5 +653,31 @@ TEST_F(WindowTest, MenuToolbarShortcutAndButtonSendTheirCommands)
         ASSERT_FALSE(requesters->asked.empty());
         const Asked& first = requesters->asked[0];
         EXPECT_EQ(first.kind == "message" ? first.text : first.title, c.asked);
+    }
+}
+
+TEST(WindowPlacement, AWindowOffEveryScreenMovesOntoThePrimaryOne)
+{
+    const QRect primary(0, 0, 1920, 1080);
+    const QRect second(1920, 0, 1280, 1024);
+    struct Case
+    {
+        const char* label;
+        QRect wanted;
+        QList<QRect> screens;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"on the primary screen", {100, 100, 520, 320}, {primary}, {100, 100, 520, 320}},
+        {"partly on a screen", {1800, 900, 520, 320}, {primary}, {1800, 900, 520, 320}},
+        {"on the second screen", {2000, 50, 600, 400}, {primary, second}, {2000, 50, 600, 400}},
+        {"the second screen was removed", {2000, 50, 600, 400}, {primary}, {0, 0, 600, 400}},
+        {"far away", {-2000000000, 2000000000, 520, 320}, {primary}, {0, 0, 520, 320}},
+        {"off the screens and larger", {-90000, 10, 90000, 90000}, {primary}, {0, 0, 1920, 1080}},
+        {"no screen known", {5000, 5000, 520, 320}, {}, {5000, 5000, 520, 320}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(PlaceOnScreens(c.wanted, c.screens, primary), c.expected);
     }
 }
