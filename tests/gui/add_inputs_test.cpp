@@ -20,14 +20,6 @@ QStringList RowTexts(const QTreeWidget* list)
     return rows;
 }
 
-QStringList ListedPaths()
-{
-    QStringList paths;
-    for (const InputEntry& entry : AppInputList().entries())
-        paths.append(entry.path);
-    return paths;
-}
-
 // Drops `paths` on the window as a file manager does.
 void Drop(MainWindow& window, const QStringList& paths)
 {

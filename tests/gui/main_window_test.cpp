@@ -9,10 +9,14 @@
 #include "gui/window_start.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/test_images.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -42,14 +46,6 @@ QStringList SelectedTexts(const QTreeWidget* list)
             rows.append(list->topLevelItem(i)->text(0));
     }
     return rows;
-}
-
-QStringList ListedPaths()
-{
-    QStringList paths;
-    for (const InputEntry& entry : AppInputList().entries())
-        paths.append(entry.path);
-    return paths;
 }
 
 void Select(QTreeWidget* list, const std::vector<int>& rows)
@@ -680,4 +676,94 @@ TEST(WindowPlacement, AWindowOffEveryScreenMovesOntoThePrimaryOne)
         SCOPED_TRACE(c.label);
         EXPECT_EQ(PlaceOnScreens(c.wanted, c.screens, primary), c.expected);
     }
+}
+
+TEST_F(WindowTest, StartUpWithAndWithoutAConfigurationFile)
+{
+    const TempFolder temp;
+    const QString config = temp.file("config.ini");
+    const auto readConfig = [&config] {
+        QFile file(config);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    // The first start: the window's defaults, and the end of the run writes the file.
+    AppSettings().configPath = config;
+    ConfigLoadResult loaded = LoadWindowSettings();
+    EXPECT_FALSE(loaded.loaded);
+    EXPECT_TRUE(loaded.saveAllowed);
+    EXPECT_EQ(start().size(), QSize(520, 320));
+    AppSettings().output.format = "png";
+    AppSettings().file.recentOutFolders = temp.file("out/");
+    window->resize(640, 400);
+    StoreWindowState(*window, AppSettings());
+    SaveWindowSettings(loaded);
+    window.reset();
+    EXPECT_TRUE(readConfig().contains("CFG = 19\r\n"));
+    EXPECT_TRUE(readConfig().contains("Width = 640\r\n"));
+
+    // The next start takes the size, the format and the folder history back.
+    ResetSettings(AppSettings(), false);
+    AppSettings().configPath = config;
+    loaded = LoadWindowSettings();
+    EXPECT_TRUE(loaded.loaded);
+    MainWindow& w = start();
+    EXPECT_EQ(w.size(), QSize(640, 400));
+    EXPECT_EQ(w.formatBox()->currentText(), "PNG (Portable Network Graphics)");
+    EXPECT_EQ(w.folderBox()->itemText(0), temp.file("out/"));
+    window.reset();
+
+    // A file that cannot be read is never replaced: a folder stands where it belongs.
+    const QString folder = temp.makeFolder("folder.ini").chopped(1);
+    ResetSettings(AppSettings(), false);
+    AppSettings().configPath = folder;
+    loaded = LoadWindowSettings();
+    EXPECT_FALSE(loaded.saveAllowed);
+    start();
+    StoreWindowState(*window, AppSettings());
+    SaveWindowSettings(loaded);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(temp.path()).entryList({"folder.ini*"}, QDir::AllEntries | QDir::Hidden),
+        QStringList{"folder.ini"});
+}
+
+TEST_F(WindowTest, LongPathsWithBlanksAndLettersBeyondAsciiAreShownAndConverted)
+{
+    const TempFolder temp;
+    // About 4000 characters in segments under 256 bytes, within the system's 4096-byte limit.
+    QString folder = temp.path();
+    while (folder.size() < 3950)
+        folder += QStringLiteral("/Jahr 2026 Fotos ä ") + QString(170, u'x');
+    ASSERT_TRUE(QDir().mkpath(folder));
+    folder += u'/';
+    const QString input = folder + QStringLiteral("Foto vom Grünen Weg.cr2");
+    {
+        QFile file(input);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(MakeJpeg(6, 4));
+    }
+    ASSERT_GT(input.size(), 3950);
+
+    MainWindow& w = start();
+    add({input});
+    ASSERT_EQ(w.fileList()->topLevelItemCount(), 1);
+    EXPECT_EQ(w.fileList()->topLevelItem(0)->text(0), input);
+    EXPECT_EQ(ListedPaths(), QStringList{input});
+
+    AppJob().outputFolder = folder;
+    w.rememberOutputFolder(folder);
+    w.fillFolderBox();
+    EXPECT_EQ(w.folderBox()->currentText(), folder);
+
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&w] {
+        auto* progress = w.findChild<QDialog*>(QStringLiteral("progressWindow"));
+        auto* ok = progress ? progress->findChild<QPushButton*>(QStringLiteral("okButton")) : nullptr;
+        if (ok && ok->isEnabled())
+            ok->click();
+    });
+    closer.start(20);
+    w.runCommand(kConvert);
+    EXPECT_EQ(w.statusText(), "Conversion complete");
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Foto vom Grünen Weg.bmp")).isFile());
 }

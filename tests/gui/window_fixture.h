@@ -84,6 +84,15 @@ private:
     }
 };
 
+// The paths of the input list, in list order.
+inline QStringList ListedPaths()
+{
+    QStringList paths;
+    for (const InputEntry& entry : AppInputList().entries())
+        paths.append(entry.path);
+    return paths;
+}
+
 // The one application object of a test executable, with its own runtime and
 // configuration folders.
 inline void EnsureApplication()
