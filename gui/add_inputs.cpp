@@ -78,10 +78,11 @@ int TopLevelEntries(const QString& folder)
             .size());
 }
 
-// Lets the window repaint between additions of a long selection.
+// Lets the window repaint between additions of a long selection; the user's clicks and
+// keys wait, so that nothing else is started meanwhile.
 void TakeOnePendingEvent()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 2);
 }
 
 } // namespace
