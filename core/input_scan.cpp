@@ -28,8 +28,9 @@ std::optional<QStringList> FolderEntries(const QString& folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
-// Walks one folder, depth first. With a progress block, the walk passes its gate before
-// each entry, ends when the run is stopped and notes a folder it cannot list.
+// Walks one folder, depth first, to its end: a stop takes effect only between the entries
+// of the scan's own top level. With a progress block, the walk parks at the pause gate
+// before each entry and notes a folder it cannot list.
 int WalkFolder(const QString& folder, JobProgress* progress);
 
 // A directory entry is walked, anything else offered to the list; returns the
@@ -56,8 +57,8 @@ int WalkFolder(const QString& folder, JobProgress* progress)
     }
     int count = 0;
     for (const QString& name : *names) {
-        if (progress && !progress->gate.pass(progress->running))
-            break;
+        if (progress)
+            progress->gate.pass(progress->running);
         count += HandleEntry(folder, name, progress);
     }
     return count;

@@ -188,6 +188,22 @@ TEST_F(InputScan, StoppedScanKeepsWhatItFound)
     EXPECT_TRUE(AppInputList().isEmpty());
 }
 
+TEST_F(InputScan, AStopDuringASubfolderEndsTheScanOnceThatSubfolderIsWalked)
+{
+    for (const char* top : {"a", "b"}) {
+        for (int i = 0; i < 3; ++i)
+            temp.write(QString("in/%1/deeper/f%2.cr2").arg(top).arg(i), "x");
+    }
+    BaseFolder() = temp.file("in/");
+    AppJob().consoleRun = false;
+    JobProgress& progress = AppProgress();
+    // The first file found asks the scan to stop, as the window's break question does.
+    SetInputAddedHook([&progress](const QString&) { progress.requestStop(); });
+    EXPECT_EQ(RunThread(FolderScanThread), 3);
+    EXPECT_EQ(AppInputList().size(), 3);
+    EXPECT_EQ(progress.snapshot().processed, 1);
+}
+
 TEST(InputListOrder, KeepsTheOrderOfAdditionAcrossRemovals)
 {
     InputList list;
