@@ -12,14 +12,6 @@
 
 namespace {
 
-QStringList RowTexts(const QTreeWidget* list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        rows.append(list->topLevelItem(i)->text(0));
-    return rows;
-}
-
 // Drops `paths` on the window as a file manager does.
 void Drop(MainWindow& window, const QStringList& paths)
 {

@@ -30,14 +30,6 @@
 
 namespace {
 
-QStringList RowTexts(const QTreeWidget* list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        rows.append(list->topLevelItem(i)->text(0));
-    return rows;
-}
-
 QStringList SelectedTexts(const QTreeWidget* list)
 {
     QStringList rows;

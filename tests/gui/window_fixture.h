@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTreeWidget>
 #include <QUrl>
 #include <deque>
 #include <gtest/gtest.h>
@@ -83,6 +84,15 @@ private:
         return first;
     }
 };
+
+// The texts of a list's rows, top to bottom.
+inline QStringList RowTexts(const QTreeWidget* list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows.append(list->topLevelItem(i)->text(0));
+    return rows;
+}
 
 // The paths of the input list, in list order.
 inline QStringList ListedPaths()
