@@ -11,21 +11,50 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
 // A list file line longer than this names no file; the rest of it is skipped.
 constexpr qint64 kMaxListLine = 64 * 1024;
 
-// The entries of a folder; no value when the folder cannot be listed.
+// Folder entries in the order users expect of a listing, whatever order the file system
+// keeps them in: by name without regard to letter case, code point by code point; names
+// that differ only in case by their bytes.
+void SortAsListed(QStringList& names)
+{
+    struct Key
+    {
+        QList<uint> folded;
+        QByteArray bytes;
+        QString name;
+    };
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(names.size()));
+    for (QString& name : names)
+        keys.push_back({name.toCaseFolded().toUcs4(), QFile::encodeName(name), std::move(name)});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.folded != b.folded)
+            return std::lexicographical_compare(
+                a.folded.begin(), a.folded.end(), b.folded.begin(), b.folded.end());
+        return a.bytes < b.bytes;
+    });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = std::move(keys[std::size_t(i)].name);
+}
+
+// The entries of a folder, sorted as listed; no value when the folder cannot be listed.
 std::optional<QStringList> FolderEntries(const QString& folder)
 {
     QDir dir(folder);
     if (!dir.isReadable())
         return std::nullopt;
-    return dir.entryList(
+    QStringList names = dir.entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    SortAsListed(names);
+    return names;
 }
 
 // Walks one folder, depth first, to its end: a stop takes effect only between the entries

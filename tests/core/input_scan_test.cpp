@@ -204,6 +204,25 @@ TEST_F(InputScan, AStopDuringASubfolderEndsTheScanOnceThatSubfolderIsWalked)
     EXPECT_EQ(progress.snapshot().processed, 1);
 }
 
+TEST_F(InputScan, FolderEntriesAreTakenByNameWhateverTheOrderTheyWereMadeIn)
+{
+    // Made in an order of their own, so that the file system's order is not the names'.
+    const QStringList made = {"IMG_17.cr2", "b/z.cr2", "img_07.cr2", "IMG_07.cr2", "a.cr2", "Zeta.cr2",
+        "b/A.cr2", "\u00e9t\u00e9.cr2", "IMG_100.cr2", "_x.cr2"};
+    for (const QString& name : made)
+        temp.write("in/" + name, "x");
+    BaseFolder() = temp.file("in/");
+    ASSERT_EQ(RunThread(FolderScanThread), made.size());
+    QStringList listed;
+    for (const InputEntry& entry : AppInputList().entries())
+        listed.append(entry.path.mid(BaseFolder().size()));
+    // Letter case aside, by code point ("_" before the letters, digit by digit, "é" after "z");
+    // IMG_07 before img_07 by its bytes; a subfolder's files where its name falls.
+    EXPECT_EQ(listed,
+        (QStringList{"_x.cr2", "a.cr2", "b/A.cr2", "b/z.cr2", "IMG_07.cr2", "img_07.cr2", "IMG_100.cr2",
+            "IMG_17.cr2", "Zeta.cr2", "\u00e9t\u00e9.cr2"}));
+}
+
 TEST(InputListOrder, KeepsTheOrderOfAdditionAcrossRemovals)
 {
     InputList list;
