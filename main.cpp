@@ -6,7 +6,9 @@
 
 #include <IL/il.h>
 #include <IL/ilu.h>
+#include <QByteArray>
 #include <QStringList>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -15,10 +17,13 @@ int main(int argc, char** argv)
     // The decoding libraries' own diagnostics never reach standard output.
     InstallLibraryMessageHandlers(false);
 
-    // A second copy of the same version ends at once, silently.
+    // A second copy of the same version ends at once; standard output stays empty.
     const InstanceLock lock(ProductTitle());
-    if (lock.heldElsewhere())
+    if (lock.heldElsewhere()) {
+        const QByteArray line = "pixwright: another copy of " + ProductTitle().toUtf8() + " is running\n";
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
         return 3;
+    }
 
     QStringList params;
     for (int i = 1; i < argc; ++i)

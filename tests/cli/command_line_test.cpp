@@ -257,7 +257,7 @@ TEST(CommandLine, ACommandLineThatStartsTheWindowLeavesTheRecordsAlone)
     ResetSettings(AppSettings(), true);
 }
 
-TEST(CommandLine, SecondCopyEndsSilentlyWithStatusThree)
+TEST(CommandLine, SecondCopyEndsWithStatusThreeAndOneLineOnStandardError)
 {
     const TempFolder runtime;
     // Hold the lock the way a running copy would, from a child that sleeps.
@@ -272,7 +272,7 @@ TEST(CommandLine, SecondCopyEndsSilentlyWithStatusThree)
     const RunResult run = RunPixwright({"-v"}, options);
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.out.isEmpty());
-    EXPECT_TRUE(run.err.isEmpty());
+    EXPECT_EQ(run.err, "pixwright: another copy of Tarnwick Pixelwright 1.6 is running\n");
     holder.kill();
     holder.waitForFinished();
     const RunResult after = RunPixwright({"-v"}, options);
