@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <condition_variable>
 #include <dlfcn.h>
 #include <map>
@@ -111,6 +112,7 @@ private:
     int64_t m_lastMs = 0; // likewise; published as each file begins
     QElapsedTimer m_clock;
     int64_t m_lastFinish = 0; // the committer's
+    QSet<QString> m_written; // the committer's: the paths this run has written
 };
 
 void ParallelRun::run()
@@ -226,7 +228,8 @@ bool ParallelRun::commit(FileWork& work, int64_t& lastMs)
 
     // Nothing is written while the run is paused; a stop lets the files in work finish.
     m_progress.gate.pass(m_progress.running);
-    const Outcome outcome = WriteEncodedFile(job, m_settings, work.encoded, QDateTime::currentDateTime());
+    const Outcome outcome
+        = WriteEncodedFile(job, m_settings, work.encoded, QDateTime::currentDateTime(), m_written);
     const int64_t now = m_clock.elapsed();
     m_record.inputPath = job.inputPath;
     m_record.inputRelativeFolder = job.inputRelativeFolder;
@@ -235,6 +238,8 @@ bool ParallelRun::commit(FileWork& work, int64_t& lastMs)
     m_record.finalHeight = job.finalHeight;
     m_record.outputPath = job.outputPath;
     const bool converted = outcome.converted();
+    if (converted)
+        m_written.insert(job.outputPath);
     // With one worker this is the file's own time; with several, the time between files
     // finishing, which keeps "time per file x files left" an honest estimate.
     lastMs = converted ? std::max<int64_t>(now - m_lastFinish, 1000) : 0;

@@ -12,6 +12,7 @@ enum class FileOutcome
     EncoderRefused, // the picture could not be brought to its output depth or encoded
     WriteFailed, // the output file could not be written; an earlier file there is unchanged
     NameTakenByFolder, // the output name is an existing folder
+    NameUsedInRun, // an earlier file of the same run was written under this name
     MaskNamesInput, // the filename mask names the input file itself
 };
 

@@ -138,8 +138,8 @@ QString OutputFolderOf(const ConversionJob& job, const Settings& settings)
     return settings.advanced.keepSubfolders ? job.outputFolder + job.inputRelativeFolder : job.outputFolder;
 }
 
-Outcome WriteEncodedFile(
-    ConversionJob& job, const Settings& settings, EncodedFile& file, const QDateTime& localNow)
+Outcome WriteEncodedFile(ConversionJob& job, const Settings& settings, EncodedFile& file,
+    const QDateTime& localNow, const QSet<QString>& writtenInRun)
 {
     if (!file.bytes)
         return file.outcome.converted() ? Outcome{FileOutcome::EncoderRefused, {}} : file.outcome;
@@ -155,6 +155,8 @@ Outcome WriteEncodedFile(
         return {FileOutcome::MaskNamesInput, {}};
     if (QFileInfo(job.outputPath).isDir())
         return {FileOutcome::NameTakenByFolder, {}};
+    if (writtenInRun.contains(job.outputPath))
+        return {FileOutcome::NameUsedInRun, {}};
     if (!WriteFileAtomically(*file.bytes, job.outputPath))
         return {FileOutcome::WriteFailed, {}};
     return {FileOutcome::Converted, {}};

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSet>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -52,10 +53,11 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings);
 
 // Names an encoded file with the job's current numbers and the time `localNow` and writes
 // it atomically; sets outputPath. The outcome says why nothing was written: no bytes, the
-// name is the input itself or an existing folder, or the write failed (an earlier file
-// stays as it was).
-Outcome WriteEncodedFile(
-    ConversionJob& job, const Settings& settings, EncodedFile& file, const QDateTime& localNow);
+// name is the input itself, an existing folder or one of `writtenInRun` (the names this
+// run has written: two files of a run never replace each other), or the write failed (an
+// earlier file stays as it was).
+Outcome WriteEncodedFile(ConversionJob& job, const Settings& settings, EncodedFile& file,
+    const QDateTime& localNow, const QSet<QString>& writtenInRun = {});
 
 // The folder a file of the job is written to: the output folder, followed by the input's
 // subfolder when subfolders are kept.

@@ -584,3 +584,26 @@ TEST_F(ConversionRunTest, OutcomesOfTheWriteAndTheEncoder)
     }
     EXPECT_EQ(QFile(input).size(), MakeJpeg(6, 4).size());
 }
+
+TEST_F(ConversionRunTest, TwoFilesOfARunNeverReplaceEachOther)
+{
+    // Both inputs are named IMG and land in one folder: the first is written, the second
+    // fails with its reason. A file that an earlier run left there is replaced as usual.
+    AppSettings().advanced.keepSubfolders = 0;
+    add("in/a/IMG.cr2", MakeJpeg(6, 4));
+    add("in/b/IMG.cr2", MakeJpeg(10, 4));
+    add("in/c/other.cr2", MakeJpeg(8, 4));
+    for (const int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        m_temp.write("out/IMG.png", "left by an earlier run");
+        QFile::remove(m_out + "other.png");
+        run(workers);
+        ASSERT_EQ(m_files.size(), 3u);
+        EXPECT_EQ(m_files[0].outcome, (Outcome{FileOutcome::Converted, {}}));
+        EXPECT_EQ(m_files[1].outcome, (Outcome{FileOutcome::NameUsedInRun, {}}));
+        EXPECT_EQ(m_files[1].output, m_out + "IMG.png");
+        EXPECT_EQ(m_files[2].outcome, (Outcome{FileOutcome::Converted, {}}));
+        EXPECT_EQ(m_done.resultCount, 2);
+        EXPECT_EQ(PictureSize(m_out + "IMG.png"), (Size{6, 4}));
+    }
+}
