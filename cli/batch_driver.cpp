@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/debug_report.h"
 #include "cli/exit_status.h"
+#include "cli/failure_words.h"
 #include "cli/refusal_words.h"
 #include "core/background_run.h"
 #include "core/conversion_job.h"
@@ -14,6 +15,7 @@
 #include "settings/language.h"
 
 #include <QFileInfo>
+#include <cstdio>
 
 namespace {
 
@@ -63,6 +65,13 @@ int BatchRun::import()
 
 void BatchRun::reportFile(const FileDone& file) const
 {
+    // A file that could not be converted is named with its reason on standard error,
+    // also in a quiet run; standard output keeps its lines.
+    if (!file.outcome.converted()) {
+        const QByteArray line = FailureLine(file, m_job.outputExtension).toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
     if (!m_debug)
         return;
     PrintLine(QStringLiteral("Processing: ") + file.input);

@@ -93,25 +93,36 @@ bool WriteAll(int fd, const char* data, qsizetype size)
 
 } // namespace
 
-bool WriteFileAtomically(const QByteArray& bytes, const QString& path)
+bool WriteFileAtomically(const QByteArray& bytes, const QString& path, std::error_code* error)
 {
+    // The reason is taken at the failing call, before anything else can change errno.
+    const auto fail = [error](int code) {
+        if (error)
+            *error = std::error_code(code, std::generic_category());
+        return false;
+    };
     const QString folder = FolderOf(path);
     const QString fileName = path.mid(folder.size());
     if (fileName.isEmpty())
-        return false;
+        return fail(EISDIR);
     QString tempPath;
     const int fd = OpenNewTempFile(folder, TempExtensionFor(fileName), tempPath);
     if (fd < 0)
-        return false;
-    bool written = WriteAll(fd, bytes.constData(), bytes.size());
-    written = ::close(fd) == 0 && written;
+        return fail(errno);
+    int code = 0;
+    if (!WriteAll(fd, bytes.constData(), bytes.size()))
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
     const QByteArray tempName = QFile::encodeName(tempPath);
     // rename() replaces the old name in one step, also when the old file is read-only,
     // and refuses a folder; until then the old file stays as it was.
-    if (written && ::rename(tempName.constData(), QFile::encodeName(path).constData()) == 0)
+    if (code == 0 && ::rename(tempName.constData(), QFile::encodeName(path).constData()) == 0)
         return true;
+    if (code == 0)
+        code = errno;
     ::unlink(tempName.constData());
-    return false;
+    return fail(code);
 }
 
 QString MakeTempName(const QString& prefix, const QString& suffix)

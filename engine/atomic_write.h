@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <system_error>
 
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`; false on
-// failure, which leaves no temporary file and any earlier file at `path` untouched.
-bool WriteFileAtomically(const QByteArray& bytes, const QString& path);
+// failure, which leaves no temporary file and any earlier file at `path` untouched, and
+// sets `error` (when given) to the system's reason.
+bool WriteFileAtomically(const QByteArray& bytes, const QString& path, std::error_code* error = nullptr);
 
 // prefix + the seconds since 1970 with each digit as a letter (0 is a) + five letters that no
 // other call of this process returns in the same second, from any thread + suffix.

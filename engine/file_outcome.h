@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <string_view>
 
 // What became of one input file of a run.
@@ -16,11 +17,13 @@ enum class FileOutcome
     MaskNamesInput, // the filename mask names the input file itself
 };
 
-// An outcome and, for a failed step, the name of its row in the pipeline.
+// An outcome, for a failed step the name of its row in the pipeline, and what else tells
+// the reason: the size a file claims ("65500 x 24065"), the system's word for a failed write.
 struct Outcome
 {
     FileOutcome kind = FileOutcome::NotLoaded;
     std::string_view step;
+    QString detail = {};
 
     bool converted() const { return kind == FileOutcome::Converted; }
     bool operator==(const Outcome&) const = default;

@@ -108,7 +108,13 @@ int RawLoadFlags(const InputSettings& input)
 
 namespace {
 
-Bitmap ReadBarePixelsNoting(const QString& path, int mode, const InputSettings& input, bool& tooLarge)
+// "width x height" of a size a file claims.
+QString ClaimedSize(std::uint64_t width, std::uint64_t height)
+{
+    return QStringLiteral("%1 x %2").arg(width).arg(height);
+}
+
+Bitmap ReadBarePixelsNoting(const QString& path, int mode, const InputSettings& input, QString& tooLarge)
 {
     const BarePixelLayout* layout = FindLayout(mode);
     if (!layout || !IsRegularFile(path))
@@ -134,7 +140,7 @@ Bitmap ReadBarePixelsNoting(const QString& path, int mode, const InputSettings& 
     if (width <= 0 || height <= 0)
         return {};
     if (std::uint64_t(width) * std::uint64_t(height) > kMaxPixelArea) {
-        tooLarge = true;
+        tooLarge = ClaimedSize(width, height);
         return {};
     }
 
@@ -143,7 +149,7 @@ Bitmap ReadBarePixelsNoting(const QString& path, int mode, const InputSettings& 
     const std::int64_t rowLength = width * bytesPerPixel;
     const std::int64_t pictureBytes = rowLength * height;
     if (pictureBytes > std::max(size * kBarePaddingFactor, kBarePaddingAllowance)) {
-        tooLarge = true;
+        tooLarge = ClaimedSize(width, height);
         return {};
     }
 
@@ -165,7 +171,7 @@ Bitmap ReadBarePixelsNoting(const QString& path, int mode, const InputSettings& 
 }
 
 Bitmap LoadWithPixelLimitNoting(
-    FREE_IMAGE_FORMAT format, const QString& path, int flags, std::uint64_t maxPixels, bool& tooLarge)
+    FREE_IMAGE_FORMAT format, const QString& path, int flags, std::uint64_t maxPixels, QString& tooLarge)
 {
     if (!IsRegularFile(path))
         return {};
@@ -185,7 +191,7 @@ Bitmap LoadWithPixelLimitNoting(
         const std::uint64_t area
             = std::uint64_t(FreeImage_GetWidth(header.get())) * FreeImage_GetHeight(header.get());
         if (area > maxPixels) {
-            tooLarge = true;
+            tooLarge = ClaimedSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()));
             return {};
         }
         if (std::fseek(file.get(), 0, SEEK_SET) != 0)
@@ -198,13 +204,13 @@ Bitmap LoadWithPixelLimitNoting(
 
 Bitmap ReadBarePixels(const QString& path, int mode, const InputSettings& input)
 {
-    bool tooLarge = false;
+    QString tooLarge;
     return ReadBarePixelsNoting(path, mode, input, tooLarge);
 }
 
 Bitmap LoadWithPixelLimit(FREE_IMAGE_FORMAT format, const QString& path, int flags, std::uint64_t maxPixels)
 {
-    bool tooLarge = false;
+    QString tooLarge;
     return LoadWithPixelLimitNoting(format, path, flags, maxPixels, tooLarge);
 }
 
@@ -213,7 +219,7 @@ LoadedInput LoadInputFile(const QString& path, const InputSettings& input)
     LoadedInput loaded;
     if (!IsRegularFile(path))
         return loaded;
-    bool& tooLarge = loaded.refusedAsTooLarge;
+    QString& tooLarge = loaded.claimedSize;
     if (input.rawLoadAs == 1 || input.rawLoadAs == 2) {
         loaded.image = ReadBarePixelsNoting(path, input.rawLoadAs, input, tooLarge);
         if (loaded.image)

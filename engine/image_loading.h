@@ -39,11 +39,11 @@ Bitmap LoadWithPixelLimit(
 // is upright and its Exif Orientation, where it has one, says 1. No image when every attempt fails.
 Bitmap LoadInputImage(const QString& path, const InputSettings& input);
 
-// LoadInputImage with the reason when there is no image: `refusedAsTooLarge` tells that at
-// least one reader refused the file for the size it claims.
+// LoadInputImage with the reason when there is no image: `claimedSize` ("65500 x 24065")
+// tells that a reader refused the file for the size it claims; empty when none did.
 struct LoadedInput
 {
     Bitmap image;
-    bool refusedAsTooLarge = false;
+    QString claimedSize;
 };
 LoadedInput LoadInputFile(const QString& path, const InputSettings& input);

@@ -98,7 +98,8 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
     LoadedInput loaded = LoadInputFile(job.inputPath, settings.input);
     Bitmap image = std::move(loaded.image);
     if (!image || WidthOf(image) == 0 || HeightOf(image) == 0) {
-        result.outcome.kind = loaded.refusedAsTooLarge ? FileOutcome::TooLarge : FileOutcome::NotLoaded;
+        result.outcome.kind = loaded.claimedSize.isEmpty() ? FileOutcome::NotLoaded : FileOutcome::TooLarge;
+        result.outcome.detail = loaded.claimedSize;
         return result;
     }
     job.sourceBpp = int32_t(FreeImage_GetBPP(image.get()));
@@ -142,7 +143,7 @@ Outcome WriteEncodedFile(ConversionJob& job, const Settings& settings, EncodedFi
     const QDateTime& localNow, const QSet<QString>& writtenInRun)
 {
     if (!file.bytes)
-        return file.outcome.converted() ? Outcome{FileOutcome::EncoderRefused, {}} : file.outcome;
+        return file.outcome.converted() ? Outcome{FileOutcome::EncoderRefused, {}, {}} : file.outcome;
     file.naming.randomNumber = job.randomNumber;
     file.naming.sequenceNumber = job.sequenceNumber;
     file.naming.localNow = localNow;
@@ -152,14 +153,15 @@ Outcome WriteEncodedFile(ConversionJob& job, const Settings& settings, EncodedFi
     // A mask such as "%filename%.cr2" in the input's own folder names the input itself;
     // writing there would replace the photograph with its conversion.
     if (IsSameFile(job.outputPath, job.inputPath))
-        return {FileOutcome::MaskNamesInput, {}};
+        return {FileOutcome::MaskNamesInput, {}, {}};
     if (QFileInfo(job.outputPath).isDir())
-        return {FileOutcome::NameTakenByFolder, {}};
+        return {FileOutcome::NameTakenByFolder, {}, {}};
     if (writtenInRun.contains(job.outputPath))
-        return {FileOutcome::NameUsedInRun, {}};
-    if (!WriteFileAtomically(*file.bytes, job.outputPath))
-        return {FileOutcome::WriteFailed, {}};
-    return {FileOutcome::Converted, {}};
+        return {FileOutcome::NameUsedInRun, {}, {}};
+    std::error_code error;
+    if (!WriteFileAtomically(*file.bytes, job.outputPath, &error))
+        return {FileOutcome::WriteFailed, {}, QString::fromStdString(error.message())};
+    return {FileOutcome::Converted, {}, {}};
 }
 
 bool WatermarkUsesNumbers(const Settings& settings)

@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -121,8 +122,12 @@ void ExpectFinished(const RunResult& run, int exitCode, bool debug = false)
     EXPECT_EQ(run.exitCode, exitCode) << Shown(run);
     if (debug) {
         EXPECT_FALSE(run.err.contains("Sanitizer")) << Shown(run);
-    } else {
+    } else if (exitCode == 0) {
         EXPECT_EQ(run.err, QByteArray()) << Shown(run);
+    } else {
+        // Only the files that failed are named, one line each.
+        for (const QByteArray& line : run.err.split('\n'))
+            EXPECT_TRUE(line.isEmpty() || line.startsWith("pixwright: ")) << Shown(run);
     }
 }
 
@@ -878,6 +883,64 @@ TEST(BatchRun, DamagedFilesInEveryAcceptedExtension)
         } else {
             EXPECT_GT(failed, 0);
             EXPECT_GT(saved, 0);
+        }
+    }
+}
+
+TEST(BatchRun, EachFileThatFailsIsNamedWithItsReasonOnStandardError)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<QString(const TempFolder&)> prepare; // makes the inputs, returns the -i value
+        QStringList options;
+        QString line; // "<in>" and "<out>" stand for the folders
+    };
+    const auto one = [](const QByteArray& bytes) {
+        return [bytes](const TempFolder& temp) {
+            temp.write("in/a.cr2", bytes);
+            return temp.file("in");
+        };
+    };
+    const Case cases[] = {
+        {"damaged", one(Noise(3000, 7)), kUnreadableSettings,
+            "pixwright: <in>/a.cr2: cannot be read as a picture"},
+        {"too large", one(MakeJpegBomb()), kUnreadableSettings,
+            "pixwright: <in>/a.cr2: refused: 65500 x 24065 pixels is over the limit"},
+        {"a folder in the way",
+            [](const TempFolder& temp) {
+                temp.write("in/a.cr2", MakeJpeg(6, 4));
+                temp.makeFolder("out/a.png");
+                return temp.file("in");
+            },
+            {}, "pixwright: <in>/a.cr2: cannot write <out>/a.png: a folder has that name"},
+        {"the mask names the input", one(MakeJpeg(6, 4)), {"--filename-mask=%filename%.cr2"},
+            "pixwright: <in>/a.cr2: the filename mask names the input itself"},
+        {"two inputs, one name",
+            [](const TempFolder& temp) {
+                temp.write("in/a/IMG.cr2", MakeJpeg(6, 4));
+                temp.write("in/b/IMG.cr2", MakeJpeg(10, 4));
+                return temp.file("in");
+            },
+            {"--no-subfolders"},
+            "pixwright: <in>/b/IMG.cr2: output name already used in this run: <out>/IMG.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TempFolder temp;
+        const QString in = c.prepare(temp);
+        const QString out = temp.makeFolder("out").chopped(1);
+        const bool intoInput = c.options.contains("--filename-mask=%filename%.cr2");
+        const QString target = intoInput ? in : out;
+        const RunResult run
+            = RunPixwright(QStringList{"-i", in, "-o", target, "-c", "png", "-q"} + c.options);
+        ExpectFinished(run, 1);
+        QString expected = c.line;
+        expected.replace("<in>", in).replace("<out>", target);
+        EXPECT_EQ(run.err, expected.toUtf8() + "\n");
+        if (c.options.contains("--no-subfolders")) {
+            // The first file's output is the one kept.
+            EXPECT_EQ(ReadPicture(out + "/IMG.png"), (Picture{6, 4, 24}));
         }
     }
 }

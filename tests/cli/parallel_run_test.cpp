@@ -127,8 +127,11 @@ TEST(ParallelRun, NumbersInTheWatermarkAreTheSequentialOnes)
     const Comparison c = RunBoth(temp, in, options);
     ExpectAlike(c, 1);
     EXPECT_EQ(c.treeOne.size(), 9u);
-    // Without -d nothing reaches standard error.
-    EXPECT_EQ(c.one.err, QByteArray());
+    // Without -d standard error only names the files that failed, one line each.
+    for (const QByteArray& line : c.one.err.split('\n')) {
+        const bool named = line.startsWith("pixwright: ") && line.endsWith(": cannot be read as a picture");
+        EXPECT_TRUE(line.isEmpty() || named) << line.toStdString();
+    }
 }
 
 TEST(ParallelRun, SaveFailuresAndARealRawKeepTheOrder)

@@ -54,7 +54,8 @@ TEST(StepsRun, ResizeAndRotationGiveTheSize)
         const TempFolder temp;
         const QString input = WriteJpegAsRaw(temp, c.width, c.height);
         const QString output = temp.makeFolder(QStringLiteral("out"));
-        const RunResult run = RunPixwright(QStringList{"-i", input, "-o", output, "-c", "png", "-q"} + c.options);
+        const RunResult run
+            = RunPixwright(QStringList{"-i", input, "-o", output, "-c", "png", "-q"} + c.options);
         EXPECT_FALSE(run.crashed);
         EXPECT_EQ(run.exitCode, 0) << Shown(run);
         EXPECT_EQ(run.err, QByteArray());
@@ -77,7 +78,7 @@ TEST(StepsRun, HugeSizesFailTheFileCleanly)
         const RunResult run = RunPixwright(QStringList{"-i", input, "-o", output, "-c", "png"} + options);
         EXPECT_FALSE(run.crashed);
         EXPECT_EQ(run.exitCode, 1) << Shown(run); // started, not converted
-        EXPECT_EQ(run.err, QByteArray());
+        EXPECT_EQ(run.err, "pixwright: " + input.toUtf8() + ": the resize step left no picture\n");
         EXPECT_EQ(OutputLines(run.out).value(OutputLines(run.out).size() - 1), "Conversion stopped");
         EXPECT_TRUE(QDir(output).entryList(QDir::Files).isEmpty());
     }
@@ -104,9 +105,10 @@ TEST(StepsRun, TextWatermarkIsDrawnWithoutADisplay)
     // The drawing never needs a display, whatever platform the environment asks for.
     options.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
         {QStringLiteral("DISPLAY"), QString()}, {QStringLiteral("WAYLAND_DISPLAY"), QString()}};
-    const RunResult run = RunPixwright({"-i", kCanonRaw, "-o", folder.path(), "-c", "png", "--wm-text=PW",
-                                           "--wm-back-color=FF0000", "--wm-back-opacity=255", "--wm-text-padding=3"},
-        options);
+    const RunResult run
+        = RunPixwright({"-i", kCanonRaw, "-o", folder.path(), "-c", "png", "--wm-text=PW",
+                           "--wm-back-color=FF0000", "--wm-back-opacity=255", "--wm-text-padding=3"},
+            options);
     EXPECT_FALSE(run.crashed);
     ASSERT_EQ(run.exitCode, 0) << Shown(run);
     EXPECT_EQ(run.err, QByteArray());

@@ -526,7 +526,7 @@ TEST_F(ConversionRunTest, EveryFileHasOneEventInInputOrderWithItsOutcome)
     const Case cases[] = {
         {"a_good.cr2", MakeJpeg(64, 48), {FileOutcome::Converted, {}}},
         {"b_damaged.cr2", Unreadable(), {FileOutcome::NotLoaded, {}}},
-        {"c_bomb.cr2", bomb, {FileOutcome::TooLarge, {}}},
+        {"c_bomb.cr2", bomb, {FileOutcome::TooLarge, {}, "65500 x 24065"}},
         {"d_taken.cr2", MakeJpeg(64, 48), {FileOutcome::NameTakenByFolder, {}}},
         {"e_narrow.cr2", MakeJpeg(6, 48), {FileOutcome::StepFailed, "watermark"}},
         {"f_good.cr2", MakeJpeg(64, 48), {FileOutcome::Converted, {}}},
@@ -569,7 +569,8 @@ TEST_F(ConversionRunTest, OutcomesOfTheWriteAndTheEncoder)
         // FreeImage writes icons only square.
         {"encoder", "ico", "", "out/", {FileOutcome::EncoderRefused, {}}},
         {"mask names the input", "png", "%filename%.cr2", "in/", {FileOutcome::MaskNamesInput, {}}},
-        {"no such folder", "png", "", "nowhere/", {FileOutcome::WriteFailed, {}}},
+        {"no such folder", "png", "", "nowhere/",
+            {FileOutcome::WriteFailed, {}, "No such file or directory"}},
         {"written", "png", "", "out/", {FileOutcome::Converted, {}}},
     };
     const QString input = add("in/a.cr2", MakeJpeg(6, 4));
