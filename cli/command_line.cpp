@@ -18,6 +18,7 @@
 #include "engine/conversion_run.h"
 #include "settings/language.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 
 namespace {
@@ -30,11 +31,11 @@ constexpr const char* kHelpLines[] = {
     "Usage: %s1% -i <filename> [options]",
     " ",
     "  %s1% -i example.%s2%",
-    "  %s1% -i c:\\tmp\\example.%s2%",
-    "  %s1% -i c:\\tmp\\example.%s2% -o d:\\converted",
-    "  %s1% -i c:\\tmp\\filelist.txt",
-    "  %s1% -i c:\\tmp\\ -o d:\\converted --jpg-quality=95",
-    "  %s1% -i c:\\tmp\\ -o d:\\converted -c %s2% --jpg-quality=95",
+    "  %s1% -i /photos/example.%s2%",
+    "  %s1% -i /photos/example.%s2% -o /converted",
+    "  %s1% -i /photos/filelist.txt",
+    "  %s1% -i /photos/ -o /converted --jpg-quality=95",
+    "  %s1% -i /photos/ -o /converted -c %s2% --jpg-quality=95",
     " ",
     "Options:",
     " ",
@@ -310,7 +311,11 @@ CommandLineResult RunCommandLine(const QStringList& params)
         PrintBanner();
     ConsoleBatch batch;
     batch.quiet = reader.quiet;
-    batch.paths = {reader.input, job.outputFolder, job.outputExtension, job.programFolder};
+    // Relative paths lie below the working folder, as with every other command.
+    QString workingFolder = QDir::currentPath();
+    if (!workingFolder.endsWith(u'/'))
+        workingFolder += u'/';
+    batch.paths = {reader.input, job.outputFolder, job.outputExtension, workingFolder};
     batch.workers = WorkerCountFromEnvironment();
     result.exitCode = RunConsoleBatch(batch);
     if (reader.pauseAtExit) {
