@@ -24,23 +24,42 @@ bool HasExtension(const QString& path)
     return false;
 }
 
-// Resolves a folder typed on the command line: ".." is refused (`climbs`), a relative
-// folder is put below the program's folder, and the result must be an existing directory
-// (`missing`). The folder ending in "/", or the failed check.
+// True when following the path's ".." steps would leave the folder it starts from (or
+// the root): "..", "./../x", "a/../../x".
+bool ClimbsOut(const QString& path)
+{
+    int depth = 0;
+    for (const QStringView part : QStringView(path).split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u"..")
+            --depth;
+        else if (part != u".")
+            ++depth;
+        if (depth < 0)
+            return true;
+    }
+    return false;
+}
+
+// Resolves a folder typed on the command line: a path that climbs out with ".." is refused
+// (`climbs`), a relative folder lies below `relativeBase` (the working folder), and the
+// result must be an existing directory (`missing`). The folder ending in "/", or the
+// failed check.
 struct ResolvedFolder
 {
     QString folder;
     std::optional<RunCheck> refusal;
 };
 
-ResolvedFolder ResolveFolder(QString path, const QString& programFolder, RunCheck climbs, RunCheck missing)
+ResolvedFolder ResolveFolder(QString path, const QString& relativeBase, RunCheck climbs, RunCheck missing)
 {
-    if (path.startsWith(QStringLiteral("..")))
+    if (path.startsWith(QStringLiteral("..")) || ClimbsOut(path))
         return {{}, climbs};
     if (!path.startsWith(u'/')) {
-        if (path.startsWith(QStringLiteral("./")))
+        while (path.startsWith(QStringLiteral("./")))
             path.remove(0, 2);
-        path.prepend(programFolder);
+        if (path == u".")
+            path.clear();
+        path.prepend(relativeBase);
     }
     if (!path.endsWith(u'/'))
         path += u'/';
@@ -66,7 +85,9 @@ RunPlan CheckConsoleRun(const ConsoleRunPaths& paths, const Settings& settings)
 {
     RunPlan plan;
     plan.input = paths.input;
-    if (HasExtension(paths.input)) {
+    // An existing folder is a folder whatever its name ("2024.06.15"); the extension tells
+    // only for a path that names nothing yet.
+    if (!QFileInfo(paths.input).isDir() && HasExtension(paths.input)) {
         plan.listFile = paths.input;
         if (FileSize(paths.input) <= 0) {
             plan.refusal = RunCheck::InputFile;
@@ -74,7 +95,7 @@ RunPlan CheckConsoleRun(const ConsoleRunPaths& paths, const Settings& settings)
         }
     } else {
         ResolvedFolder input = ResolveFolder(
-            paths.input, paths.programFolder, RunCheck::InputFolderClimbs, RunCheck::InputFolder);
+            paths.input, paths.relativeBase, RunCheck::InputFolderClimbs, RunCheck::InputFolder);
         if (input.refusal) {
             plan.refusal = input.refusal;
             return plan;
@@ -86,7 +107,7 @@ RunPlan CheckConsoleRun(const ConsoleRunPaths& paths, const Settings& settings)
         ? FolderPart(plan.baseFolder.isEmpty() ? plan.listFile : plan.baseFolder)
         : paths.output;
     ResolvedFolder output = ResolveFolder(
-        plan.outputGiven, paths.programFolder, RunCheck::OutputFolderClimbs, RunCheck::OutputFolder);
+        plan.outputGiven, paths.relativeBase, RunCheck::OutputFolderClimbs, RunCheck::OutputFolder);
     if (output.refusal) {
         plan.refusal = output.refusal;
         return plan;

@@ -11,7 +11,7 @@
 enum class RunCheck
 {
     InputFile, // a file or list file that is missing or empty
-    InputFolderClimbs, // an input folder that climbs out with ".."
+    InputFolderClimbs, // an input folder that climbs out with ".." ("..", "./../x", "a/../../x")
     InputFolder, // an input folder that is not an existing folder
     OutputFolderClimbs,
     OutputFolder,
@@ -29,13 +29,13 @@ enum class RunCheck
 
 // What a console run names: its input (a file, list file or folder), its output folder
 // (empty: beside the input), its output extension (empty: the first format) and the folder
-// that relative folders lie below.
+// that relative folders lie below (the working folder).
 struct ConsoleRunPaths
 {
     QString input;
     QString output;
     QString extension;
-    QString programFolder; // ending in "/"
+    QString relativeBase; // ending in "/"
 };
 
 // What the checks of a run found, as far as they got.

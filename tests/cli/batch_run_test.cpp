@@ -250,43 +250,39 @@ TEST(BatchRun, MaskThatNamesTheInputNeverReplacesIt)
     EXPECT_EQ(ReadFileBytes(input), original);
 }
 
-TEST(BatchRun, RelativeFoldersLieBelowTheProgramFolder)
+TEST(BatchRun, RelativePathsLieBelowTheWorkingFolder)
 {
-    QTemporaryDir below(ExecutableFolder() + "batch-run-XXXXXX");
-    ASSERT_TRUE(below.isValid());
-    const QString name = QFileInfo(below.path()).fileName();
-    const QString root = below.path() + u'/';
-    QDir().mkpath(root + "in");
-    QDir().mkpath(root + "out");
-    QDir().mkpath(root + "out2");
-    QFile input(root + "in/a.cr2");
-    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
-    input.write(MakeJpeg(6, 4));
-    input.close();
-
-    const RunResult plain = RunPixwright({"-i", name + "/in", "-o", name + "/out", "-c", "png", "-q"});
-    ExpectFinished(plain, 0);
-    EXPECT_EQ(FilesBelow(root + "out"), QStringList{"a.png"});
-
-    const RunResult dotted
-        = RunPixwright({"-i", "./" + name + "/in/", "-o", "./" + name + "/out2", "-c", "png", "-q"});
-    ExpectFinished(dotted, 0);
-    EXPECT_EQ(FilesBelow(root + "out2"), QStringList{"a.png"});
-
-    // A relative file is found in the working folder; without -o its output goes to the
-    // program folder, because the file's folder part is empty.
+    // The program's own folder plays no part: the runs start in a folder of their own.
     const TempFolder work;
-    const QString fileName = name + ".cr2";
-    work.write(fileName, MakeJpeg(6, 4));
-    const QString written = ExecutableFolder() + name + ".png";
+    work.write("pics/a.cr2", MakeJpeg(6, 4));
+    work.write("2024.06.15/b.cr2", MakeJpeg(8, 4));
+    work.makeFolder("out");
+    work.makeFolder("out2");
+    work.write("c.cr2", MakeJpeg(10, 4));
     RunOptions options;
     options.workingFolder = work.path();
-    const RunResult relativeFile = RunPixwright({"-i", fileName, "-c", "png", "-q"}, options);
-    const bool landed = QFileInfo::exists(written);
-    QFile::remove(written);
-    ExpectFinished(relativeFile, 0);
-    EXPECT_TRUE(landed);
-    EXPECT_EQ(FilesBelow(work.path()), QStringList{fileName});
+
+    struct Case
+    {
+        const char* label;
+        QStringList args;
+        QString written; // below the working folder
+    };
+    const Case cases[] = {
+        {"plain", {"-i", "pics", "-o", "out"}, "out/a.png"},
+        {"with ./", {"-i", "./pics/", "-o", "./out2"}, "out2/a.png"},
+        // An existing folder is a folder whatever its name.
+        {"a dotted folder", {"-i", "2024.06.15", "-o", "out"}, "out/b.png"},
+        // Without -o the output goes beside the input, here the working folder itself.
+        {"a relative file", {"-i", "c.cr2"}, "c.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const RunResult run = RunPixwright(c.args + QStringList{"-c", "png", "-q"}, options);
+        ExpectFinished(run, 0);
+        EXPECT_TRUE(QFileInfo(work.file(c.written)).isFile());
+    }
+    EXPECT_FALSE(QFileInfo::exists(ExecutableFolder() + "c.png"));
 }
 
 TEST(BatchRun, ListFiles)
@@ -475,7 +471,6 @@ TEST(BatchRun, RefusalsPrintOneErrorLineAndExitTwo)
     const QString in = temp.file("in");
     const QString out = temp.makeFolder("out");
     const QString empty = temp.write("empty.cr2", {});
-    const QString folderLikeFile = temp.makeFolder("photos.2020").chopped(1);
     const QString emptyMark = temp.write("empty.png", {});
 
     struct Case
@@ -487,9 +482,11 @@ TEST(BatchRun, RefusalsPrintOneErrorLineAndExitTwo)
     const Case cases[] = {
         { { "-i", temp.file("missing.cr2") },                   "Error: Invalid input file" },
         { { "-i", empty },                                      "Error: Invalid input file" },
-        { { "-i", folderLikeFile },                             "Error: Invalid input file" },
+        { { "-i", temp.file("missing.2020") },                  "Error: Invalid input file" },
         { { "-i", "../in" },                                    "Error: Incorrect input folder" },
         { { "-i", "..//" + in },                                "Error: Incorrect input folder" },
+        { { "-i", "./../in" },                                  "Error: Incorrect input folder" },
+        { { "-i", "in/../../in" },                              "Error: Incorrect input folder" },
         { { "-i", temp.file("nowhere") },                       "Error: Invalid input folder" },
         { { "-i", in, "-o", "../out" },                         "Error: Incorrect output folder" },
         { { "-i", in, "-o", temp.file("nowhere") },             "Error: Invalid output folder" },

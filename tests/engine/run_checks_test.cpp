@@ -28,6 +28,7 @@ TEST(RunChecks, EachCheckRefusesWithItsOwnName)
     const QString out = temp.makeFolder("out");
     const QString file = temp.write("in/a.cr2", MakeJpeg(6, 4));
     const QString empty = temp.write("empty.cr2", {});
+    const QString dotted = temp.makeFolder("2024.06.15").chopped(1);
 
     struct Case
     {
@@ -43,6 +44,10 @@ TEST(RunChecks, EachCheckRefusesWithItsOwnName)
         { "a single file",      { file, out, "png", {} },               none,                                                 std::nullopt },
         { "empty file",         { empty, out, "png", {} },              none,                                                 RunCheck::InputFile },
         { "climbing input",     { "../in", out, "png", {} },            none,                                                 RunCheck::InputFolderClimbs },
+        { "climbing inside",    { "./../in", out, "png", {} },          none,                                                 RunCheck::InputFolderClimbs },
+        { "climbing later",     { "in/../../in", out, "png", {} },      none,                                                 RunCheck::InputFolderClimbs },
+        { "down and back",      { "in/../in", out, "png", {} },         none,                                                 std::nullopt },
+        { "a dotted folder",    { dotted, out, "png", {} },             none,                                                 std::nullopt },
         { "missing input",      { temp.file("gone"), out, "png", {} },  none,                                                 RunCheck::InputFolder },
         { "climbing output",    { in, "../out", "png", {} },            none,                                                 RunCheck::OutputFolderClimbs },
         { "missing output",     { in, temp.file("gone"), "png", {} },   none,                                                 RunCheck::OutputFolder },
@@ -66,7 +71,7 @@ TEST(RunChecks, EachCheckRefusesWithItsOwnName)
         Settings settings = ConsoleDefaults();
         c.change(settings);
         ConsoleRunPaths paths = c.paths;
-        paths.programFolder = temp.file("");
+        paths.relativeBase = temp.file("");
         const RunPlan plan = CheckConsoleRun(paths, settings);
         EXPECT_EQ(plan.refusal, c.expected);
         if (!c.expected) {
@@ -84,7 +89,7 @@ TEST(RunChecks, WhatThePathChecksFound)
     const QString file = temp.write("in/a.cr2", MakeJpeg(6, 4));
     const Settings settings = ConsoleDefaults();
 
-    // A relative folder lies below the program folder; the output defaults to the input's folder.
+    // A relative folder lies below the working folder; the output defaults to the input's folder.
     RunPlan plan = CheckConsoleRun({"./in/sub", {}, {}, temp.file("")}, settings);
     ASSERT_EQ(plan.refusal, std::nullopt);
     EXPECT_EQ(plan.baseFolder, temp.file("in/sub/"));
