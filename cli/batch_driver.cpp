@@ -52,7 +52,13 @@ private:
 int BatchRun::import()
 {
     JobProgress& progress = AppProgress();
-    if (!BaseFolder().isEmpty()) {
+    if (!m_batch.moreInputs.isEmpty()) {
+        const QStringList paths
+            = QStringList{BaseFolder().isEmpty() ? ListFilePath() : BaseFolder()} + m_batch.moreInputs;
+        // As for the lines of a list file, no folder is the base of subfolders.
+        BaseFolder().clear();
+        RunAndWait(progress, [&progress, &paths] { InputPathsThread(paths, progress); });
+    } else if (!BaseFolder().isEmpty()) {
         RunAndWait(progress, [&progress] { FolderScanThread(progress); });
     } else if (const QString ext = QFileInfo(ListFilePath()).suffix().toLower();
                ext == u"txt" || ext == u"lst") {

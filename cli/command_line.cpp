@@ -109,6 +109,7 @@ public:
     bool quiet = false;
     bool pauseAtExit = false;
     QString input;
+    QStringList plainPaths;
     QString errorText;
 
 private:
@@ -165,8 +166,13 @@ ParsedParameters ParameterReader::readAll(ConversionJob& job, Settings& settings
 {
     for (m_pos = 0; m_pos < m_params.size() && errorText.isEmpty(); ++m_pos) {
         const QString name = OptionName(m_params, m_pos);
-        if (name.isEmpty())
+        if (name.isEmpty()) {
+            // A plain path: a shell expands "-i /shoot/*.CR2" into one -i value and plain paths.
+            const QString path = m_params.at(m_pos).trimmed();
+            if (!path.isEmpty())
+                plainPaths.append(path);
             continue;
+        }
         QString value;
         if (name == u"-I" || name == u"--INPUT") {
             if (!fetchMainValue(name, value))
@@ -204,7 +210,7 @@ ParsedParameters ParameterReader::readAll(ConversionJob& job, Settings& settings
             pauseAtExit = true;
         }
     }
-    return {quiet, pauseAtExit, input, errorText};
+    return {quiet, pauseAtExit, input, plainPaths, errorText};
 }
 
 } // namespace
@@ -317,6 +323,7 @@ CommandLineResult RunCommandLine(const QStringList& params)
         workingFolder += u'/';
     batch.paths = {reader.input, job.outputFolder, job.outputExtension, workingFolder};
     batch.workers = WorkerCountFromEnvironment();
+    batch.moreInputs = reader.plainPaths;
     result.exitCode = RunConsoleBatch(batch);
     if (reader.pauseAtExit) {
         PrintLine(QStringLiteral("Press any key to exit."));

@@ -28,6 +28,7 @@ struct ParsedParameters
     bool quiet = false;
     bool pauseAtExit = false;
     QString input; // the value of -i
+    QStringList plainPaths; // parameters that are no option and no option's value, in order
     QString errorText; // "Incorrect number of parameters" or "Invalid profile file"
 };
 

@@ -93,6 +93,51 @@ int WalkFolder(const QString& folder, JobProgress* progress)
     return count;
 }
 
+void PublishProcessed(JobProgress& progress, int processed);
+
+// One line of a list file, or one input path of the command line: a file is offered to the
+// list, a folder walked, an empty line or a path that names nothing passed over. `lines`
+// counts the usable ones. Returns the number of files added.
+int AddInputLine(const QString& line, JobProgress& progress, int& lines)
+{
+    if (line.isEmpty())
+        return 0;
+    const QFileInfo info(line);
+    if (!info.exists())
+        return 0;
+    PublishProcessed(progress, ++lines);
+    if (info.isDir())
+        return WalkFolder(line.endsWith(u'/') ? line : line + u'/', &progress);
+    return AddInputFile(line) ? 1 : 0;
+}
+
+// Takes the lines of a list file in order (see AddInputLine), parking at the pause gate
+// before each and ending early when the run is stopped; notes a file it cannot open.
+// Returns the number of files added.
+int ReadListFile(const QString& listFile, JobProgress& progress, int& lines)
+{
+    int total = 0;
+    QFile file(listFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        progress.noteUnreadable(listFile);
+        return 0;
+    }
+    if (file.peek(3) == QByteArray("\xEF\xBB\xBF", 3))
+        file.skip(3);
+    while (progress.gate.pass(progress.running) && !file.atEnd()) {
+        QByteArray bytes = file.readLine(kMaxListLine);
+        if (bytes.size() >= kMaxListLine - 1 && !bytes.endsWith('\n')) {
+            // An over-long line: skip the rest of it.
+            while (!file.atEnd() && !file.readLine(kMaxListLine).endsWith('\n')) { }
+            continue;
+        }
+        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            bytes.chop(1);
+        total += AddInputLine(TrimChars(QString::fromUtf8(bytes), u" ").toString(), progress, lines);
+    }
+    return total;
+}
+
 void AddToResult(JobProgress& progress, int total)
 {
     const std::lock_guard lock(progress.progressMutex);
@@ -171,37 +216,24 @@ void FolderScanThread(JobProgress& progress)
     AddToResult(progress, total);
 }
 
-void ListFileThread(JobProgress& progress)
+void InputPathsThread(const QStringList& paths, JobProgress& progress)
 {
     int lines = 0;
     int total = 0;
-    QFile file(ListFilePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        progress.noteUnreadable(ListFilePath());
-    } else {
-        if (file.peek(3) == QByteArray("\xEF\xBB\xBF", 3))
-            file.skip(3);
-        while (progress.gate.pass(progress.running) && !file.atEnd()) {
-            QByteArray bytes = file.readLine(kMaxListLine);
-            if (bytes.size() >= kMaxListLine - 1 && !bytes.endsWith('\n')) {
-                // An over-long line: skip the rest of it.
-                while (!file.atEnd() && !file.readLine(kMaxListLine).endsWith('\n')) { }
-                continue;
-            }
-            while (bytes.endsWith('\n') || bytes.endsWith('\r'))
-                bytes.chop(1);
-            const QString line = TrimChars(QString::fromUtf8(bytes), u" ").toString();
-            if (line.isEmpty())
-                continue;
-            const QFileInfo info(line);
-            if (!info.exists())
-                continue;
-            PublishProcessed(progress, ++lines);
-            if (info.isDir())
-                total += WalkFolder(line.endsWith(u'/') ? line : line + u'/', &progress);
-            else
-                total += AddInputFile(line) ? 1 : 0;
-        }
+    for (const QString& path : paths) {
+        if (!progress.gate.pass(progress.running))
+            break;
+        const QString extension = ExtensionOf(path).toLower();
+        if ((extension == u"txt" || extension == u"lst") && QFileInfo(path).isFile())
+            total += ReadListFile(path, progress, lines);
+        else
+            total += AddInputLine(path, progress, lines);
     }
     AddToResult(progress, total);
+}
+
+void ListFileThread(JobProgress& progress)
+{
+    int lines = 0;
+    AddToResult(progress, ReadListFile(ListFilePath(), progress, lines));
 }

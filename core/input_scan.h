@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The size of a file in bytes; 0 for a missing file and for a directory.
@@ -33,3 +34,7 @@ struct JobProgress;
 // note a folder or list file that cannot be read.
 void FolderScanThread(JobProgress& progress);
 void ListFileThread(JobProgress& progress);
+
+// A thread body that takes `paths` as the lines of a list file (a file is added, a folder
+// walked, a path that names nothing passed over), in order, reporting as ListFileThread.
+void InputPathsThread(const QStringList& paths, JobProgress& progress);

@@ -941,3 +941,34 @@ TEST(BatchRun, EachFileThatFailsIsNamedWithItsReasonOnStandardError)
         }
     }
 }
+
+TEST(BatchRun, PlainPathsAfterTheInputAreFurtherInputsInCommandLineOrder)
+{
+    // What a shell makes of "-i shoot/*.cr2": one -i value and plain paths; here followed by
+    // a folder and a list file, each taken as a list file's line is.
+    const TempFolder temp;
+    const QStringList shots = {"e", "b", "d", "a", "c"};
+    for (const QString& name : shots)
+        temp.write("shoot/" + name + ".cr2", MakeJpeg(6, 4));
+    temp.write("more/y.cr2", MakeJpeg(6, 4));
+    temp.write("more/x.cr2", MakeJpeg(6, 4));
+    const QString listed = temp.write("listed/z.cr2", MakeJpeg(6, 4));
+    const QString list = temp.write("list.txt", listed.toUtf8() + "\n");
+    const QString out = temp.makeFolder("out");
+
+    QStringList args = {"-i"};
+    for (const QString& name : shots)
+        args.append(temp.file("shoot/" + name + ".cr2"));
+    args += QStringList{
+        temp.file("more"), list, "-o", out, "-c", "png", "-q", "--filename-mask=%n%-%filename%.%ext%"};
+    const RunResult run = RunPixwright(args);
+    ExpectFinished(run, 0);
+    EXPECT_EQ(FilesBelow(out),
+        (QStringList{"00001-e.png", "00002-b.png", "00003-d.png", "00004-a.png", "00005-c.png", "00006-x.png",
+            "00007-y.png", "00008-z.png"}));
+
+    // A lone -i of one of them converts just that file, as before.
+    const QString alone = temp.makeFolder("alone");
+    ExpectFinished(RunPixwright({"-i", temp.file("shoot/e.cr2"), "-o", alone, "-c", "png", "-q"}), 0);
+    EXPECT_EQ(FilesBelow(alone), QStringList{"e.png"});
+}
