@@ -19,6 +19,22 @@
 
 namespace {
 
+// The path a refusal is about, as ": path", for the line on standard error.
+QString RefusedPath(RunCheck check, const RunPlan& plan)
+{
+    switch (check) {
+    case RunCheck::InputFile:
+    case RunCheck::InputFolderClimbs:
+    case RunCheck::InputFolder:
+        return QStringLiteral(": ") + plan.input;
+    case RunCheck::OutputFolderClimbs:
+    case RunCheck::OutputFolder:
+        return QStringLiteral(": ") + plan.outputGiven;
+    default:
+        return {};
+    }
+}
+
 class BatchRun
 {
 public:
@@ -73,11 +89,8 @@ void BatchRun::reportFile(const FileDone& file) const
 {
     // A file that could not be converted is named with its reason on standard error,
     // also in a quiet run; standard output keeps its lines.
-    if (!file.outcome.converted()) {
-        const QByteArray line = FailureLine(file, m_job.outputExtension).toUtf8() + '\n';
-        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
-        std::fflush(stderr);
-    }
+    if (!file.outcome.converted())
+        PrintDiagnostic(FailureLine(file, m_job.outputExtension));
     if (!m_debug)
         return;
     PrintLine(QStringLiteral("Processing: ") + file.input);
@@ -125,7 +138,9 @@ int BatchRun::run()
             PrintLine(line);
     }
     if (plan.refusal) {
-        PrintLine(QStringLiteral("Error: ") + RefusalText(*plan.refusal, plan.outputExtension));
+        const QString text = RefusalText(*plan.refusal, plan.outputExtension);
+        PrintLine(QStringLiteral("Error: ") + text);
+        PrintDiagnostic(text + RefusedPath(*plan.refusal, plan));
         return kExitRefused;
     }
 

@@ -300,6 +300,7 @@ CommandLineResult RunCommandLine(const QStringList& params)
     if (!reader.errorText.isEmpty()) {
         SetConsoleTitle(ProductTitle());
         PrintLine(QStringLiteral("Error: ") + reader.errorText);
+        PrintDiagnostic(reader.errorText);
         if (reader.pauseAtExit)
             WaitForKey();
         result.exitCode = kExitRefused;

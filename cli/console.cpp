@@ -14,6 +14,13 @@ void SetConsoleTitle(const QString& title)
     std::fflush(stdout);
 }
 
+void PrintDiagnostic(const QString& text)
+{
+    const QByteArray line = "pixwright: " + text.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
 void WaitForKey()
 {
     if (!isatty(STDIN_FILENO))

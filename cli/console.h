@@ -11,6 +11,9 @@
 // ever written into a pipe or file for it.
 void SetConsoleTitle(const QString& title);
 
+// Writes "pixwright: " + text and a line break to standard error as one write, flushed.
+void PrintDiagnostic(const QString& text);
+
 // Waits for one key press and consumes it, without echo and without waiting for
 // Enter. Returns at once when standard input is not a terminal or at its end.
 void WaitForKey();

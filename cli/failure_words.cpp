@@ -49,5 +49,5 @@ QString FailureLine(const FileDone& file, const QString& outputExtension)
         .replace(QStringLiteral("%2"), file.output)
         .replace(QStringLiteral("%3"), Latin1(file.outcome.step))
         .replace(QStringLiteral("%4"), outputExtension.toUpper());
-    return QStringLiteral("pixwright: ") + file.input + QStringLiteral(": ") + reason;
+    return file.input + QStringLiteral(": ") + reason;
 }

@@ -4,6 +4,6 @@
 
 #include <QString>
 
-// The line that names a file a console run could not convert, with its reason, for
-// standard error: "pixwright: /shoot/a.cr2: output name already used in this run".
+// What names a file a console run could not convert, with its reason, for standard error
+// after "pixwright: ": "/shoot/a.cr2: output name already used in this run: /out/a.jpg".
 QString FailureLine(const FileDone& file, const QString& outputExtension);

@@ -539,6 +539,8 @@ TEST(BatchRun, RefusalsPrintOneErrorLineAndExitTwo)
         if (c.line) {
             ExpectFinished(run, 2);
             EXPECT_EQ(run.out, QByteArray(c.line) + "\n");
+            // Standard error says the same, with the path for a path that was refused.
+            EXPECT_TRUE(run.err.startsWith("pixwright: " + QByteArray(c.line).mid(7))) << Shown(run);
         } else {
             ExpectFinished(run, 0);
             EXPECT_EQ(run.out, QByteArray());

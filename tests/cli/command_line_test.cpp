@@ -225,6 +225,7 @@ TEST(CommandLine, ErrorsPrintOneLineAndExitTwo)
         EXPECT_FALSE(run.crashed);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, c.line);
+        EXPECT_EQ(run.err, "pixwright: " + QByteArray(c.line).mid(7));
     }
 }
 

@@ -92,7 +92,7 @@ TEST(StepsRun, UnknownWatermarkFontIsRefused)
         = RunPixwright({"-i", input, "-o", folder.path(), "--wm-text=x", "--wm-font=NoSuchFontXyz"});
     EXPECT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, QByteArray());
+    EXPECT_EQ(run.err, "pixwright: Invalid watermark font\n");
     EXPECT_TRUE(OutputLines(run.out).contains(QStringLiteral("Error: Invalid watermark font"))) << Shown(run);
 }
 
