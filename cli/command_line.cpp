@@ -264,6 +264,8 @@ CommandLineResult RunCommandLine(const QStringList& params)
         return result;
     }
 
+    // The terminal gets its own title back however the console part ends.
+    const ConsoleTitleGuard titleGuard;
     FillFormatRegistry();
     SeedFromEnvironment();
     ResetSession();

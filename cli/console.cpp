@@ -5,12 +5,31 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace {
+
+bool g_titleSaved = false;
+
+} // namespace
+
 void SetConsoleTitle(const QString& title)
 {
     if (!isatty(STDOUT_FILENO))
         return;
-    const QByteArray escape = "\033]0;" + title.toUtf8() + "\007";
+    // The terminal's own title goes on its title stack first (xterm and its kin), so that
+    // RestoreConsoleTitle can put it back; terminals without the stack ignore the request.
+    QByteArray escape = g_titleSaved ? QByteArray() : QByteArray("\033[22;0t");
+    g_titleSaved = true;
+    escape += "\033]0;" + title.toUtf8() + "\007";
     std::fwrite(escape.constData(), 1, size_t(escape.size()), stdout);
+    std::fflush(stdout);
+}
+
+void RestoreConsoleTitle()
+{
+    if (!g_titleSaved)
+        return;
+    g_titleSaved = false;
+    std::fwrite("\033[23;0t", 1, 8, stdout);
     std::fflush(stdout);
 }
 

@@ -308,3 +308,28 @@ TEST(CommandLine, RandomParameterListsNeverCrashTheParser)
             || p.flags.errorText == "Invalid profile file");
     }
 }
+
+TEST(CommandLine, TheTerminalGetsItsTitleBackAtTheEnd)
+{
+    // Under a pseudo-terminal (script from util-linux): the old title is pushed onto the
+    // terminal's title stack, the program's title set, and the old one popped at the end.
+    const TempFolder runtime;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    process.setProcessEnvironment(environment);
+    process.start("script", {"-qec", QStringLiteral(PIXWRIGHT_EXE) + " -v", "/dev/null"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QByteArray out = process.readAllStandardOutput();
+    const qsizetype push = out.indexOf("\033[22;0t");
+    const qsizetype title = out.indexOf("\033]0;Tarnwick Pixelwright 1.6\007");
+    const qsizetype version = out.indexOf("1.6\r\n");
+    const qsizetype pop = out.indexOf("\033[23;0t");
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_GE(push, 0) << out.toStdString();
+    EXPECT_GT(title, push);
+    EXPECT_GT(version, title);
+    EXPECT_GT(pop, version);
+    // Into a pipe no escape is ever written.
+    EXPECT_EQ(RunPixwright({"-v"}).out, "1.6\n");
+}
