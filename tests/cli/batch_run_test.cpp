@@ -10,8 +10,10 @@
 #include <IL/il.h>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -973,4 +975,68 @@ TEST(BatchRun, PlainPathsAfterTheInputAreFurtherInputsInCommandLineOrder)
     const QString alone = temp.makeFolder("alone");
     ExpectFinished(RunPixwright({"-i", temp.file("shoot/e.cr2"), "-o", alone, "-c", "png", "-q"}), 0);
     EXPECT_EQ(FilesBelow(alone), QStringList{"e.png"});
+}
+
+TEST(BatchRun, NumbersFollowTheNamesInAFolderMadeInScrambledOrder)
+{
+    const TempFolder temp;
+    QStringList names;
+    for (int i = 1; i <= 12; ++i)
+        names.append(QStringLiteral("IMG_%1.cr2").arg(i, 2, 10, QLatin1Char('0')));
+    // Made last to first, then a few swapped, so that no file system keeps them sorted.
+    QStringList made(names.rbegin(), names.rend());
+    made.swapItemsAt(2, 9);
+    made.swapItemsAt(0, 5);
+    for (const QString& name : made)
+        temp.write("in/" + name, MakeJpeg(6, 4));
+    QStringList expected;
+    for (int i = 0; i < names.size(); ++i)
+        expected.append(QStringLiteral("%1-IMG_%2.png")
+                            .arg(i + 1, 5, 10, QLatin1Char('0'))
+                            .arg(i + 1, 2, 10, QLatin1Char('0')));
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        const QString out = temp.makeFolder(QStringLiteral("out%1").arg(jobs));
+        RunOptions options;
+        options.environment = {{"PIXWRIGHT_JOBS", jobs}};
+        const RunResult run = RunPixwright(
+            {"-i", temp.file("in"), "-o", out, "-c", "png", "-q", "--filename-mask=%n%-%filename%.%ext%"},
+            options);
+        ExpectFinished(run, 0);
+        EXPECT_EQ(FilesBelow(out), expected);
+    }
+}
+
+TEST(BatchRun, APipeReceivesEachFilesLinesAsTheFileIsDone)
+{
+    if (!QFileInfo::exists(kCanonRaw))
+        GTEST_SKIP() << "the sample raw file is not installed";
+    // A small file, then a full decode of the real raw file: the small file's lines must
+    // reach the pipe while the raw file is still being decoded.
+    const TempFolder temp;
+    temp.write("in/a.cr2", MakeJpeg(6, 4));
+    temp.write("in/b.cr2", ReadFileBytes(kCanonRaw));
+    const QString out = temp.makeFolder("out");
+    const TempFolder runtime;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("PIXWRIGHT_JOBS", "1");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PIXWRIGHT_EXE),
+        {"-i", temp.file("in"), "-o", out, "-c", "jpg", "-d", "--raw-load-as=24"});
+    QByteArray seen;
+    bool runningWhenSeen = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000 && process.waitForReadyRead(60000)) {
+        seen += process.readAllStandardOutput();
+        if (seen.contains("[OK] Saving As: " + out.toUtf8() + "a.jpg")) {
+            runningWhenSeen = process.state() == QProcess::Running && !seen.contains("Files converted");
+            break;
+        }
+    }
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(runningWhenSeen) << seen.toStdString();
 }
