@@ -8,6 +8,7 @@
 #include "core/job_progress.h"
 #include "core/settings_fields.h"
 #include "engine/bitmap.h"
+#include "tests/support/conversion_records.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_images.h"
 
@@ -81,11 +82,7 @@ class ConversionRunTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        FillFormatRegistry();
-        ResetSession();
-        ResetSettings(AppSettings(), true);
-        AppSettings().input.rawLoadAs = 1;
-        AppSettings().input.rawHeaderSize = 1 << 20;
+        PrepareConversionRecords();
         m_out = m_temp.makeFolder("out");
         prepare("png");
     }

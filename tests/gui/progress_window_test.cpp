@@ -9,6 +9,7 @@
 #include "gui/progress_window_p.h"
 #include "gui/requesters.h"
 #include "settings/language.h"
+#include "tests/support/conversion_records.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_images.h"
 
@@ -189,11 +190,7 @@ protected:
 
     void SetUp() override
     {
-        FillFormatRegistry();
-        ResetSession();
-        ResetSettings(AppSettings(), true);
-        AppSettings().input.rawLoadAs = 1;
-        AppSettings().input.rawHeaderSize = 1 << 20;
+        PrepareConversionRecords();
         AppSettings().advanced.filenameMask = QStringLiteral("%filename%.%ext%");
         m_out = m_temp.makeFolder("out");
         auto scripted = std::make_unique<ScriptedRequesters>();
