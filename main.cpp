@@ -1,6 +1,9 @@
 #include "cli/command_line.h"
+#include "cli/console.h"
 #include "core/instance_lock.h"
 #include "core/product.h"
+#include "core/stop_signals.h"
+#include "engine/atomic_write.h"
 #include "engine/library_messages.h"
 #include "gui/window_start.h"
 
@@ -12,6 +15,12 @@
 
 int main(int argc, char** argv)
 {
+    // Ctrl-C and SIGTERM end the program as always, but leave no temporary file behind and
+    // give the terminal back as it was.
+    WatchStopSignals();
+    AddStopCleanup(RemovePendingTempFiles);
+    AddStopCleanup(RestoreConsole);
+
     ilInit();
     iluInit();
     // The decoding libraries' own diagnostics never reach standard output.

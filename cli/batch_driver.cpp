@@ -4,6 +4,7 @@
 #include "cli/debug_report.h"
 #include "cli/exit_status.h"
 #include "cli/failure_words.h"
+#include "cli/progress_line.h"
 #include "cli/refusal_words.h"
 #include "core/background_run.h"
 #include "core/conversion_job.h"
@@ -15,6 +16,8 @@
 #include "settings/language.h"
 
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -51,7 +54,9 @@ private:
     // Fills the input list; the number of files added.
     int import();
     int convert(int imported);
-    void reportFile(const FileDone& file) const;
+    void reportFile(const FileDone& file);
+    // Redraws the progress line on standard error until the run ends, then clears it.
+    void showProgress(ConversionRun& run, int imported);
 
     void status(const QString& text) const
     {
@@ -63,6 +68,7 @@ private:
     const bool m_debug;
     Settings& m_settings;
     ConversionJob& m_job;
+    std::atomic<int32_t> m_filesDone{0};
 };
 
 int BatchRun::import()
@@ -85,20 +91,47 @@ int BatchRun::import()
     return progress.snapshot().resultCount;
 }
 
-void BatchRun::reportFile(const FileDone& file) const
+void BatchRun::reportFile(const FileDone& file)
 {
-    // A file that could not be converted is named with its reason on standard error,
-    // also in a quiet run; standard output keeps its lines.
-    if (!file.outcome.converted())
-        PrintDiagnostic(FailureLine(file, m_job.outputExtension));
-    if (!m_debug)
+    m_filesDone.fetch_add(1, std::memory_order_relaxed);
+    if (file.outcome.converted() && !m_debug)
         return;
-    PrintLine(QStringLiteral("Processing: ") + file.input);
-    PrintLine(QStringLiteral("File Format: ") + file.signature);
-    if (file.outcome.converted())
-        PrintLine(QStringLiteral("[OK] Saving As: ") + file.output);
-    else
-        PrintLine(QStringLiteral("[ERROR] Unable to convert the file!"));
+    PrintAboveStatusLine([&] {
+        // A file that could not be converted is named with its reason on standard error,
+        // also in a quiet run; standard output keeps its lines.
+        if (!file.outcome.converted())
+            PrintDiagnostic(FailureLine(file, m_job.outputExtension));
+        if (!m_debug)
+            return;
+        PrintLine(QStringLiteral("Processing: ") + file.input);
+        PrintLine(QStringLiteral("File Format: ") + file.signature);
+        if (file.outcome.converted())
+            PrintLine(QStringLiteral("[OK] Saving As: ") + file.output);
+        else
+            PrintLine(QStringLiteral("[ERROR] Unable to convert the file!"));
+    });
+}
+
+void BatchRun::showProgress(ConversionRun& run, int imported)
+{
+    using namespace std::chrono_literals;
+    // At most ten redraws a second; the line goes before the final lines.
+    constexpr auto kRedrawEvery = 100ms;
+    const auto started = std::chrono::steady_clock::now();
+    do {
+        const ProgressSnapshot now = run.snapshot();
+        ProgressLineState state;
+        state.files = imported;
+        state.done = m_filesDone.load(std::memory_order_relaxed);
+        state.processed = now.processed;
+        state.currentName = now.currentName;
+        state.lastFileMs = now.lastFileMs;
+        state.elapsedMs
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                  .count();
+        ShowStatusLine(ProgressLineText(state, TerminalColumns()));
+    } while (!run.waitFor(kRedrawEvery));
+    ClearStatusLine();
 }
 
 int BatchRun::convert(int imported)
@@ -112,7 +145,10 @@ int BatchRun::convert(int imported)
     request.onFileDone = [this](const FileDone& file) { reportFile(file); };
     ConversionRun run(std::move(request));
     run.start();
-    run.wait();
+    if (ProgressLineWanted(m_batch.quiet))
+        showProgress(run, imported);
+    else
+        run.wait();
     m_job = run.job();
 
     const ProgressSnapshot done = run.snapshot();

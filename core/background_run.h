@@ -2,7 +2,10 @@
 
 #include "core/job_progress.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 // One background thread that reports through a progress block: the starter starts it,
@@ -26,10 +29,15 @@ public:
     void resume();
     // Waits for the thread to end (at once when none was started); `running` is then clear.
     void wait();
+    // Waits at most `limit` for the thread to end; true when it has ended (and was joined).
+    bool waitFor(std::chrono::milliseconds limit);
     ProgressSnapshot snapshot() const { return m_progress.snapshot(); }
 
 private:
     JobProgress& m_progress;
+    std::mutex m_endMutex;
+    std::condition_variable m_ended;
+    bool m_bodyEnded = false;
     std::thread m_thread;
 };
 

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,16 +39,41 @@ uint64_t NextTempLetterNumber()
     return (start + call * kTempLetterStride) % kTempLetterCombinations;
 }
 
+// The temporary files that exist at this moment. A file is created and listed, and
+// renamed or removed and taken off the list, under the lock, so that
+// RemovePendingTempFiles sees every one of them.
+struct PendingTempFiles
+{
+    std::mutex mutex;
+    std::vector<QByteArray> paths;
+
+    void dropLocked(const QByteArray& path)
+    {
+        const auto found = std::find(paths.begin(), paths.end(), path);
+        if (found != paths.end())
+            paths.erase(found);
+    }
+};
+
+PendingTempFiles& Pending()
+{
+    // Never destroyed: a stop signal may remove the files while the process is ending.
+    static PendingTempFiles* const pending = new PendingTempFiles;
+    return *pending;
+}
+
 // Opens a new file of a fresh temporary name in `folder` ("" or ending in "/"), failing
-// rather than opening a file that exists. The descriptor, or -1.
+// rather than opening a file that exists, and lists it as pending. The descriptor, or -1.
 int OpenNewTempFile(const QString& folder, const QString& extension, QString& path)
 {
     const QString tail = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
     for (int attempt = 0; attempt < kTempFileAttempts; ++attempt) {
         const QString candidate = folder + MakeTempName(QStringLiteral("pixwright"), QString()) + tail;
-        const int fd
-            = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const QByteArray name = QFile::encodeName(candidate);
+        const std::lock_guard lock(Pending().mutex);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            Pending().paths.push_back(name);
             path = candidate;
             return fd;
         }
@@ -115,13 +142,20 @@ bool WriteFileAtomically(const QByteArray& bytes, const QString& path, std::erro
     if (::close(fd) != 0 && code == 0)
         code = errno;
     const QByteArray tempName = QFile::encodeName(tempPath);
-    // rename() replaces the old name in one step, also when the old file is read-only,
-    // and refuses a folder; until then the old file stays as it was.
-    if (code == 0 && ::rename(tempName.constData(), QFile::encodeName(path).constData()) == 0)
-        return true;
-    if (code == 0)
-        code = errno;
-    ::unlink(tempName.constData());
+    const QByteArray finalName = QFile::encodeName(path);
+    {
+        const std::lock_guard lock(Pending().mutex);
+        // rename() replaces the old name in one step, also when the old file is read-only,
+        // and refuses a folder; until then the old file stays as it was.
+        if (code == 0 && ::rename(tempName.constData(), finalName.constData()) == 0) {
+            Pending().dropLocked(tempName);
+            return true;
+        }
+        if (code == 0)
+            code = errno;
+        ::unlink(tempName.constData());
+        Pending().dropLocked(tempName);
+    }
     return fail(code);
 }
 
@@ -151,4 +185,21 @@ QString CreateTempFile(const QString& folder, const QString& extension)
         return {};
     ::close(fd);
     return path;
+}
+
+void RemoveTempFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const std::lock_guard lock(Pending().mutex);
+    ::unlink(name.constData());
+    Pending().dropLocked(name);
+}
+
+void RemovePendingTempFiles()
+{
+    // The lock is kept: the process is ending, and no file is created or renamed any more.
+    Pending().mutex.lock();
+    for (const QByteArray& name : Pending().paths)
+        ::unlink(name.constData());
+    Pending().paths.clear();
 }

@@ -14,5 +14,12 @@ bool WriteFileAtomically(const QByteArray& bytes, const QString& path, std::erro
 QString MakeTempName(const QString& prefix, const QString& suffix);
 
 // Creates a new empty file MakeTempName("pixwright", "") + "." + extension in `folder`, never
-// an existing one; its path, empty when none could be created.
+// an existing one; its path, empty when none could be created. RemoveTempFile removes it.
 QString CreateTempFile(const QString& folder, const QString& extension);
+void RemoveTempFile(const QString& path);
+
+// Removes every temporary file of WriteFileAtomically and CreateTempFile that exists at
+// this moment, for a process that is about to end: from then on no temporary file is
+// created or renamed (the threads that try wait for the end), so no final name is
+// half-written and no temporary file is left behind.
+void RemovePendingTempFiles();

@@ -72,6 +72,11 @@ void ConversionRun::wait()
     m_state->thread.wait();
 }
 
+bool ConversionRun::waitFor(std::chrono::milliseconds limit)
+{
+    return m_state->thread.waitFor(limit);
+}
+
 const ConversionJob& ConversionRun::job() const
 {
     return m_state->record;

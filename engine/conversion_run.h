@@ -7,6 +7,7 @@
 #include "engine/file_outcome.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,6 +70,8 @@ public:
     ProgressSnapshot snapshot() const;
     // Waits for the end of the run (at once when it was never started).
     void wait();
+    // Waits at most `limit` for the end of the run; true when it has ended.
+    bool waitFor(std::chrono::milliseconds limit);
 
     // After wait(): the job record with the numbers for the next run (%n%, %rnd%) and the
     // last file begun.

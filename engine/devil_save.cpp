@@ -120,6 +120,6 @@ std::optional<QByteArray> EncodeThroughDevIL(FIBITMAP* image, int32_t ilType, co
                 bytes = ReadWholeFile(scratch);
         }
     }
-    ::unlink(QFile::encodeName(scratch).constData());
+    RemoveTempFile(scratch);
     return bytes;
 }

@@ -197,7 +197,7 @@ ProgressView ViewOfProgress(
         ? ShortenPath(currentName, kProgressLineWidth / charWidth)
         : currentName;
     if (LayoutForFiles(files).timeLineShown && lastFileMs != 0)
-        view.timeLine = TimeRemaining(FormatDuration(lastFileMs * (int64_t(files) - processed + 1)));
+        view.timeLine = TimeRemaining(FormatDuration(TimeLeftMs(files, processed, lastFileMs)));
     view.bar = processed;
     return view;
 }
@@ -233,18 +233,6 @@ ConversionResult RunConversionWindow(
         owner->setFocus();
     }
     return result;
-}
-
-QString FormatDuration(int64_t milliseconds)
-{
-    int64_t seconds = milliseconds >= 1000 ? milliseconds / 1000 : 0;
-    const int64_t days = seconds / 86400;
-    seconds %= 86400;
-    const auto two = [](int64_t value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
-    QString text = two(seconds / 3600) + u':' + two(seconds / 60 % 60) + u':' + two(seconds % 60);
-    if (days > 0)
-        text.prepend(QString::number(days) + QStringLiteral("d:"));
-    return text;
 }
 
 QString ShortenPath(const QString& text, int maxChars)

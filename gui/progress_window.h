@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/run_estimate.h"
 #include "engine/conversion_run.h"
 
 #include <QString>
@@ -24,9 +25,6 @@ struct ConversionResult
 // "Conversion stopped"). Returns when the run has ended and the user closed the window.
 ConversionResult RunConversionWindow(
     QWidget* owner, RunRequest request, const std::function<void(const QString&)>& setStatus);
-
-// "hh:mm:ss" of a duration, preceded by "<days>d:" from one day on; zeros below one second.
-QString FormatDuration(int64_t milliseconds);
 
 // The text unchanged when it has at most `maxChars` characters, else its first and last
 // (maxChars - 3) / 2 characters around "...".

@@ -896,6 +896,7 @@ TEST(BatchRun, EachFileThatFailsIsNamedWithItsReasonOnStandardError)
         std::function<QString(const TempFolder&)> prepare; // makes the inputs, returns the -i value
         QStringList options;
         QString line; // "<in>" and "<out>" stand for the folders
+        qint64 fileSizeLimit = -1;
     };
     const auto one = [](const QByteArray& bytes) {
         return [bytes](const TempFolder& temp) {
@@ -925,6 +926,8 @@ TEST(BatchRun, EachFileThatFailsIsNamedWithItsReasonOnStandardError)
             },
             {"--no-subfolders"},
             "pixwright: <in>/b/IMG.cr2: output name already used in this run: <out>/IMG.png"},
+        {"a write that fails", one(MakeJpeg(64, 64)), {},
+            "pixwright: <in>/a.cr2: cannot write <out>/a.png (file too large)", 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -933,12 +936,18 @@ TEST(BatchRun, EachFileThatFailsIsNamedWithItsReasonOnStandardError)
         const QString out = temp.makeFolder("out").chopped(1);
         const bool intoInput = c.options.contains("--filename-mask=%filename%.cr2");
         const QString target = intoInput ? in : out;
+        RunOptions limits;
+        limits.fileSizeLimit = c.fileSizeLimit;
         const RunResult run
-            = RunPixwright(QStringList{"-i", in, "-o", target, "-c", "png", "-q"} + c.options);
+            = RunPixwright(QStringList{"-i", in, "-o", target, "-c", "png", "-q"} + c.options, limits);
         ExpectFinished(run, 1);
         QString expected = c.line;
         expected.replace("<in>", in).replace("<out>", target);
         EXPECT_EQ(run.err, expected.toUtf8() + "\n");
+        // A failed write leaves neither a part of the file nor a temporary one.
+        if (c.fileSizeLimit >= 0) {
+            EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
         if (c.options.contains("--no-subfolders")) {
             // The first file's output is the one kept.
             EXPECT_EQ(ReadPicture(out + "/IMG.png"), (Picture{6, 4, 24}));

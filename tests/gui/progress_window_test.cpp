@@ -248,32 +248,6 @@ protected:
 
 } // namespace
 
-TEST(ProgressDisplay, FormatDuration)
-{
-    struct Case
-    {
-        int64_t ms;
-        const char* expected;
-    };
-    // clang-format off
-    const Case cases[] = {
-        { 3'725'000,     "01:02:05" },
-        { 90'061'000,    "1d:01:01:01" },
-        { 999,           "00:00:00" },
-        { 0,             "00:00:00" },
-        { -5'000,        "00:00:00" },
-        { 1'000,         "00:00:01" },
-        { 86'399'999,    "23:59:59" },
-        { 86'400'000,    "1d:00:00:00" },
-        { 10'000'000'000, "115d:17:46:40" },
-    };
-    // clang-format on
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.ms);
-        EXPECT_EQ(FormatDuration(c.ms), QString::fromLatin1(c.expected));
-    }
-}
-
 TEST(ProgressDisplay, ShortenPath)
 {
     const QString path120 = QString(18, u'L') + QString(84, u'M') + QString(18, u'R');

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 
 RunResult RunPixwright(const QStringList& args, const RunOptions& options)
 {
@@ -24,6 +26,14 @@ RunResult RunPixwright(const QStringList& args, const RunOptions& options)
     process.setProcessEnvironment(env);
     if (!options.workingFolder.isEmpty())
         process.setWorkingDirectory(options.workingFolder);
+    if (options.fileSizeLimit >= 0) {
+        const rlim_t limit = rlim_t(options.fileSizeLimit);
+        process.setChildProcessModifier([limit] {
+            const rlimit size{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &size);
+            signal(SIGXFSZ, SIG_IGN);
+        });
+    }
     process.start(QStringLiteral(PIXWRIGHT_EXE), args);
     RunResult result;
     if (!process.waitForStarted()) {

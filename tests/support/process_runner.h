@@ -22,6 +22,9 @@ struct RunOptions
     std::vector<std::pair<QString, QString>> environment; // added to or replacing variables
     QString workingFolder;
     int timeoutMs = 120000;
+    // The size in bytes that a file written by the run may reach (RLIMIT_FSIZE); a write
+    // past it fails with "file too large" instead of ending the run. No limit when < 0.
+    qint64 fileSizeLimit = -1;
     // The single-instance lock and the configuration live here; a fresh folder
     // of its own for each run when empty.
     QString runtimeFolder;
