@@ -897,6 +897,7 @@ TEST(BatchRun, EachFileThatFailsIsNamedWithItsReasonOnStandardError)
         QStringList options;
         QString line; // "<in>" and "<out>" stand for the folders
         qint64 fileSizeLimit = -1;
+        QString extension = "png";
     };
     const auto one = [](const QByteArray& bytes) {
         return [bytes](const TempFolder& temp) {
@@ -928,6 +929,9 @@ TEST(BatchRun, EachFileThatFailsIsNamedWithItsReasonOnStandardError)
             "pixwright: <in>/b/IMG.cr2: output name already used in this run: <out>/IMG.png"},
         {"a write that fails", one(MakeJpeg(64, 64)), {},
             "pixwright: <in>/a.cr2: cannot write <out>/a.png (file too large)", 100},
+        // The icon encoder takes only square pictures.
+        {"the encoder refuses", one(MakeJpeg(6, 4)), {}, "pixwright: <in>/a.cr2: cannot be written as ICO", -1,
+            "ico"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -939,7 +943,7 @@ TEST(BatchRun, EachFileThatFailsIsNamedWithItsReasonOnStandardError)
         RunOptions limits;
         limits.fileSizeLimit = c.fileSizeLimit;
         const RunResult run
-            = RunPixwright(QStringList{"-i", in, "-o", target, "-c", "png", "-q"} + c.options, limits);
+            = RunPixwright(QStringList{"-i", in, "-o", target, "-c", c.extension, "-q"} + c.options, limits);
         ExpectFinished(run, 1);
         QString expected = c.line;
         expected.replace("<in>", in).replace("<out>", target);
