@@ -282,7 +282,10 @@ void PreferencesWindow::fillRow(PreferenceRow& row)
     case RowKind::ColourList: {
         const std::optional<SettingRef> colours = FieldOf(spec, spec.unitKey);
         FillColorList(row.list, colours ? ReadText(*colours) : QString());
-        SelectItemByData(row.list, HexToColor(field ? ReadText(*field) : QString()));
+        // A text that is no colour (not six characters) is in no list: the first stays.
+        const QString colour = field ? ReadText(*field) : QString();
+        if (colour.size() == 6)
+            SelectItemByData(row.list, HexToColor(colour));
         break;
     }
     case RowKind::Date: {
