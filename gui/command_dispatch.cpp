@@ -5,6 +5,7 @@
 #include "core/vendor.h"
 #include "gui/command_table.h"
 #include "gui/main_window.h"
+#include "gui/preferences_window.h"
 #include "gui/requesters.h"
 #include "settings/language.h"
 
@@ -64,12 +65,16 @@ void MainWindow::runCommand(int command)
     case kVisitHomepage:
         openAddress(QString::fromUtf8(vendor::kHomepageAddress));
         break;
-    // The preferences window, list import and export, the update check and the about
-    // box are not part of this window yet: their commands do nothing.
     case kFormatOptions:
+        ShowPreferencesWindow(*this, PreferencesWindow::kOutputPage);
+        break;
+    case kPreferences:
+        ShowPreferencesWindow(*this, 0);
+        break;
+    // List import and export, the update check and the about box are not part of this
+    // window yet: their commands do nothing.
     case kImportList:
     case kExportList:
-    case kPreferences:
     case kCheckForUpdates:
     case kAbout:
     default:
@@ -80,6 +85,7 @@ void MainWindow::runCommand(int command)
 void MainWindow::newSession()
 {
     fillFolderBox();
+    RebuildRequest() = 0;
     ResetSession(); // its hook empties the list
     m_fileList->clear();
     m_folderBox->setCurrentIndex(-1);

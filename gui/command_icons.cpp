@@ -325,6 +325,14 @@ QImage CommandImage(const QString& name, int edge)
     return image;
 }
 
+QStringList CommandNames()
+{
+    QStringList names;
+    for (const IconRow& row : kIconRows)
+        names.append(QLatin1String(row.name.data(), qsizetype(row.name.size())));
+    return names;
+}
+
 QIcon CommandIcon(const QString& name)
 {
     QIcon icon;

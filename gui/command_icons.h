@@ -3,11 +3,16 @@
 #include <QIcon>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 // The built-in pictograms of the commands ("New", "InFiles", ..., "About"), drawn for
 // Pixelwright in a 16 x 16 grid and scaled without loss to any edge. An unknown name gives
 // a transparent image.
 QImage CommandImage(const QString& name, int edge);
+
+// The command names that have pictograms, in the order of the icon sets: "New",
+// "InFiles", ..., "About".
+QStringList CommandNames();
 
 // The pictogram of a command at the menu size (16) and at every toolbar size
 // (16, 24, 32, 48, 64).

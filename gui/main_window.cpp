@@ -9,6 +9,7 @@
 #include "gui/command_icons.h"
 #include "gui/command_table.h"
 #include "gui/folder_history.h"
+#include "gui/icon_sets.h"
 #include "gui/window_placement.h"
 #include "settings/language.h"
 
@@ -200,7 +201,7 @@ void MainWindow::buildMainMenu()
             menu->addSeparator();
             continue;
         }
-        auto* action = new QAction(CommandIcon(ViewText(row.icon)), MenuText(row.key), this);
+        auto* action = new QAction(MenuIcon(ViewText(row.icon)), MenuText(row.key), this);
         action->setData(row.command);
         if (!row.shortcut.empty()) {
             QList<QKeySequence> keys{QKeySequence(ViewText(row.shortcut))};
@@ -237,7 +238,7 @@ void MainWindow::buildMainToolbar()
             m_toolbar->addSeparator();
             continue;
         }
-        QAction* action = m_toolbar->addAction(CommandIcon(ViewText(row.icon)), MenuText(row.tooltipKey));
+        QAction* action = m_toolbar->addAction(ToolbarIcon(ViewText(row.icon)), MenuText(row.tooltipKey));
         action->setToolTip(MenuText(row.tooltipKey));
         action->setData(row.command);
         connect(action, &QAction::triggered, this, [this, command = row.command] { runCommand(command); });
@@ -257,7 +258,7 @@ void MainWindow::buildSideBars()
         bar->setContentsMargins(0, 0, 0, 0);
         bar->layout()->setContentsMargins(0, 0, 0, 0);
         bar->layout()->setSpacing(0);
-        QAction* action = bar->addAction(CommandIcon(QString::fromLatin1(icon)), MenuText(key));
+        QAction* action = bar->addAction(MenuIcon(QString::fromLatin1(icon)), MenuText(key));
         action->setToolTip(MenuText(key));
         connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
         bar->setGeometry(place);

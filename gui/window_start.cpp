@@ -4,6 +4,7 @@
 #include "core/settings_fields.h"
 #include "gui/display_probe.h"
 #include "gui/main_window.h"
+#include "gui/themes.h"
 #include "settings/config_file.h"
 #include "settings/language.h"
 
@@ -11,9 +12,17 @@
 #include <QScreen>
 #include <cstdio>
 
+namespace {
+
+// Whether the configuration file may be replaced: false when it exists but could not be read.
+bool g_saveAllowed = true;
+
+} // namespace
+
 ConfigLoadResult LoadWindowSettings()
 {
     const ConfigLoadResult loaded = LoadConfig(AppSettings());
+    g_saveAllowed = loaded.saveAllowed;
     if (!loaded.problem.isEmpty())
         std::fprintf(stderr, "pixwright: %s; the settings of this run will not be saved\n",
             loaded.problem.toLocal8Bit().constData());
@@ -27,6 +36,11 @@ void SaveWindowSettings(const ConfigLoadResult& loaded)
     const ConfigSaveResult saved = SaveConfig(AppSettings());
     if (!saved.saved)
         std::fprintf(stderr, "pixwright: %s\n", saved.problem.toLocal8Bit().constData());
+}
+
+void SaveWindowSettingsNow()
+{
+    SaveWindowSettings({true, g_saveAllowed, {}});
 }
 
 void StoreWindowState(const MainWindow& window, Settings& settings)
@@ -62,6 +76,7 @@ int RunWindowMode(int argc, char** argv)
     AppSettings().configPath = ConfigFilePath();
     const ConfigLoadResult loaded = LoadWindowSettings();
     LoadLanguage();
+    ApplyConfiguredTheme();
 
     {
         MainWindow window;

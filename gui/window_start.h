@@ -22,6 +22,9 @@ int RunSideMode(const QString& mode);
 // A save that fails leaves the old file and says why on standard error.
 ConfigLoadResult LoadWindowSettings();
 void SaveWindowSettings(const ConfigLoadResult& loaded);
+// Saves the configuration at once (OK or Defaults of the preferences window) unless the
+// file that LoadWindowSettings found could not be read; a failure is told on standard error.
+void SaveWindowSettingsNow();
 
 // The settings as window mode leaves them at its end: the window's state and place
 // (MainWindow::storeGeometry), and an empty folder history when Out Folders History is 0.

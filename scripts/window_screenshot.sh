@@ -22,16 +22,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display number and writes it to the descriptor it is given.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-server=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-[[ -s $work/display ]] || { echo "window_screenshot: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+source scripts/virtual_screen.sh
+start_virtual_screen "$work" window_screenshot
 
 # Its own lock and configuration; the update check meets a closed port on this machine.
 mkdir -p "$work/run" "$work/config"

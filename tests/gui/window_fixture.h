@@ -36,6 +36,8 @@ public:
     std::deque<bool> yesNo;
     std::deque<QStringList> files;
     std::deque<QString> folders;
+    std::deque<QColor> colours;
+    std::deque<QFont> fonts;
 
     void message(QWidget*, Icon icon, const QString& title, const QString& text) override
     {
@@ -66,8 +68,17 @@ public:
         asked.push_back({QStringLiteral("folder"), title, start, Icon::Information, {}});
         return Take(folders, QString());
     }
-    std::optional<QColor> colour(QWidget*, const QColor&) override { return std::nullopt; }
-    std::optional<QFont> font(QWidget*, const QFont&) override { return std::nullopt; }
+    // An empty queue answers Cancel.
+    std::optional<QColor> colour(QWidget*, const QColor&) override
+    {
+        asked.push_back({QStringLiteral("colour"), {}, {}, Icon::Information, {}});
+        return colours.empty() ? std::nullopt : std::optional<QColor>(Take(colours, QColor()));
+    }
+    std::optional<QFont> font(QWidget*, const QFont&) override
+    {
+        asked.push_back({QStringLiteral("font"), {}, {}, Icon::Information, {}});
+        return fonts.empty() ? std::nullopt : std::optional<QFont>(Take(fonts, QFont()));
+    }
     bool openWithShell(const QUrl& address) override
     {
         opened.push_back(address);

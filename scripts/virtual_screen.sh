@@ -1,0 +1,17 @@
+# Sourced by the scripts that show the window on a virtual screen of their own.
+# start_virtual_screen WORK NAME: starts Xvfb on a free display, sets DISPLAY and `server`
+# (the server's process id, for the caller's cleanup) and unsets what would send the
+# window elsewhere; on failure says so as NAME and exits 1.
+start_virtual_screen() {
+    local work=$1 name=$2
+    # The server picks a free display number and writes it to the descriptor it is given.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    server=$!
+    for _ in $(seq 100); do
+        [[ -s $work/display ]] && break
+        sleep 0.1
+    done
+    [[ -s $work/display ]] || { echo "$name: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+    export DISPLAY=":$(head -n1 "$work/display")"
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+}
