@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,7 +13,7 @@ namespace {
 // Standard error's status line and the lines written above it.
 struct StatusLine
 {
-    std::recursive_timed_mutex mutex;
+    std::recursive_mutex mutex;
     bool shown = false;
     QByteArray text; // what is on the line while it is shown
     bool titleSaved = false; // the terminal's title is on its title stack
@@ -103,10 +104,26 @@ void PrintAboveStatusLine(const std::function<void()>& print)
     print();
 }
 
+namespace {
+
+// Takes the lock when it is free within `limit`.
+bool LockWithin(std::recursive_mutex& mutex, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!mutex.try_lock()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace
+
 void RestoreConsole()
 {
     using namespace std::chrono_literals;
-    if (Status().mutex.try_lock_for(200ms)) {
+    if (LockWithin(Status().mutex, 200ms)) {
         ClearStatusLineLocked();
         RestoreConsoleTitle();
         Status().mutex.unlock();
