@@ -47,6 +47,12 @@ void MainWindow::runCommand(int command)
         if (fileListHasFocus())
             selectAllRows();
         break;
+    case kImportList:
+        importList();
+        break;
+    case kExportList:
+        exportList();
+        break;
     case kConvert:
         startConversion();
         break;
@@ -67,8 +73,6 @@ void MainWindow::runCommand(int command)
     // The preferences window, list import and export, the update check and the about
     // box are not part of this window yet: their commands do nothing.
     case kFormatOptions:
-    case kImportList:
-    case kExportList:
     case kPreferences:
     case kCheckForUpdates:
     case kAbout:
