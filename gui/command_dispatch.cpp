@@ -6,6 +6,7 @@
 #include "gui/command_table.h"
 #include "gui/main_window.h"
 #include "gui/requesters.h"
+#include "gui/update_check.h"
 #include "settings/language.h"
 
 #include <QAction>
@@ -70,11 +71,13 @@ void MainWindow::runCommand(int command)
     case kVisitHomepage:
         openAddress(QString::fromUtf8(vendor::kHomepageAddress));
         break;
+    case kCheckForUpdates:
+        CheckForUpdate(this);
+        break;
     // The preferences window, list import and export, the update check and the about
     // box are not part of this window yet: their commands do nothing.
     case kFormatOptions:
     case kPreferences:
-    case kCheckForUpdates:
     case kAbout:
     default:
         break;

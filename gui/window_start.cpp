@@ -1,9 +1,11 @@
 #include "gui/window_start.h"
 
 #include "core/app_records.h"
+#include "core/local_time.h"
 #include "core/settings_fields.h"
 #include "gui/display_probe.h"
 #include "gui/main_window.h"
+#include "gui/update_check.h"
 #include "settings/config_file.h"
 #include "settings/language.h"
 
@@ -66,6 +68,7 @@ int RunWindowMode(int argc, char** argv)
     {
         MainWindow window;
         window.startUp();
+        AutoUpdateCheck(&window, AppSettings().general, LocalNowSeconds());
         application.exec();
         StoreWindowState(window, AppSettings());
     }
