@@ -3,6 +3,7 @@
 #include "core/input_list.h"
 #include "core/product.h"
 #include "core/vendor.h"
+#include "gui/about_box.h"
 #include "gui/command_table.h"
 #include "gui/main_window.h"
 #include "gui/requesters.h"
@@ -74,11 +75,12 @@ void MainWindow::runCommand(int command)
     case kCheckForUpdates:
         CheckForUpdate(this);
         break;
-    // The preferences window, list import and export, the update check and the about
-    // box are not part of this window yet: their commands do nothing.
+    case kAbout:
+        ShowAboutBox(this);
+        break;
+    // The preferences window is not part of this window yet: its commands do nothing.
     case kFormatOptions:
     case kPreferences:
-    case kAbout:
     default:
         break;
     }
