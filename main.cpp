@@ -40,7 +40,7 @@ int main(int argc, char** argv)
 
     const CommandLineResult result = RunCommandLine(params);
     if (!result.sideMode.isEmpty())
-        return RunSideMode(result.sideMode);
+        return RunSideMode(result.sideMode, result.sideArgument, argc, argv);
     if (!result.startWindow)
         return result.exitCode;
     return RunWindowMode(argc, argv);

@@ -14,6 +14,8 @@ inline constexpr char kSupportMail[] = "support@tarnwick.example";
 // The product's own pages: its home page and the user manual (the window's F1).
 inline constexpr char kHomepageAddress[] = "https://www.tarnwick.example/pixelwright/";
 inline constexpr char kManualAddress[] = "https://www.tarnwick.example/pixelwright/manual/";
+// Opened when the program is uninstalled (pixwright -U) and the user asks for it.
+inline constexpr char kUninstallAddress[] = "https://www.tarnwick.example/pixelwright/uninstall.html";
 inline constexpr char kUpdateHost[] = "update.tarnwick.example";
 inline constexpr int kUpdatePort = 80;
 inline constexpr char kUpdatePath[] = "/files/pixwright.dat";

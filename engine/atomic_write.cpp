@@ -122,41 +122,71 @@ bool WriteAll(int fd, const char* data, qsizetype size)
 
 bool WriteFileAtomically(const QByteArray& bytes, const QString& path, std::error_code* error)
 {
-    // The reason is taken at the failing call, before anything else can change errno.
-    const auto fail = [error](int code) {
-        if (error)
-            *error = std::error_code(code, std::generic_category());
-        return false;
-    };
+    AtomicFileWriter writer(path);
+    if (writer.write(bytes) && writer.commit())
+        return true;
+    if (error)
+        *error = writer.error();
+    return false;
+}
+
+AtomicFileWriter::AtomicFileWriter(const QString& path)
+    : m_path(path)
+{
     const QString folder = FolderOf(path);
     const QString fileName = path.mid(folder.size());
-    if (fileName.isEmpty())
-        return fail(EISDIR);
-    QString tempPath;
-    const int fd = OpenNewTempFile(folder, TempExtensionFor(fileName), tempPath);
-    if (fd < 0)
-        return fail(errno);
-    int code = 0;
-    if (!WriteAll(fd, bytes.constData(), bytes.size()))
-        code = errno;
-    if (::close(fd) != 0 && code == 0)
-        code = errno;
-    const QByteArray tempName = QFile::encodeName(tempPath);
-    const QByteArray finalName = QFile::encodeName(path);
-    {
-        const std::lock_guard lock(Pending().mutex);
-        // rename() replaces the old name in one step, also when the old file is read-only,
-        // and refuses a folder; until then the old file stays as it was.
-        if (code == 0 && ::rename(tempName.constData(), finalName.constData()) == 0) {
-            Pending().dropLocked(tempName);
-            return true;
-        }
-        if (code == 0)
-            code = errno;
-        ::unlink(tempName.constData());
-        Pending().dropLocked(tempName);
+    if (fileName.isEmpty()) {
+        fail(EISDIR);
+        return;
     }
-    return fail(code);
+    m_fd = OpenNewTempFile(folder, TempExtensionFor(fileName), m_tempPath);
+    if (m_fd < 0)
+        fail(errno);
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_tempPath.isEmpty())
+        RemoveTempFile(m_tempPath);
+}
+
+bool AtomicFileWriter::fail(int code)
+{
+    // The reason is taken at the failing call, before anything else can change errno;
+    // the first failure is the one reported.
+    if (!m_error)
+        m_error = std::error_code(code, std::generic_category());
+    return false;
+}
+
+bool AtomicFileWriter::write(const QByteArray& bytes)
+{
+    if (m_error)
+        return false;
+    if (!WriteAll(m_fd, bytes.constData(), bytes.size()))
+        return fail(errno);
+    return true;
+}
+
+bool AtomicFileWriter::commit()
+{
+    if (m_error)
+        return false;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return fail(errno);
+    const QByteArray tempName = QFile::encodeName(m_tempPath);
+    const std::lock_guard lock(Pending().mutex);
+    // rename() replaces the old name in one step, also when the old file is read-only,
+    // and refuses a folder; until then the old file stays as it was.
+    if (::rename(tempName.constData(), QFile::encodeName(m_path).constData()) != 0)
+        return fail(errno);
+    Pending().dropLocked(tempName);
+    m_tempPath.clear();
+    return true;
 }
 
 QString MakeTempName(const QString& prefix, const QString& suffix)

@@ -1,34 +1,24 @@
 #include "gui/add_inputs.h"
 
 #include "core/app_records.h"
-#include "core/background_run.h"
 #include "core/fill_template.h"
 #include "core/format_registry.h"
 #include "core/input_list.h"
 #include "core/input_scan.h"
 #include "core/path_parts.h"
+#include "gui/background_window.h"
 #include "gui/main_window.h"
 #include "gui/requesters.h"
 #include "settings/language.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QProgressBar>
-#include <QTimer>
 #include <algorithm>
-#include <functional>
 
 namespace {
-
-// The import window: how often it reads the scan's progress and how long it shows the
-// final state.
-constexpr int kPollMs = 15;
-constexpr int kLingerMs = 700;
 
 QString Dialog(const char* key)
 {
@@ -44,28 +34,6 @@ QString WithSlash(const QString& folder)
 {
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
-
-// A small window whose close requests (the close box, Escape) go to `onClose` instead.
-class ImportDialog : public QDialog
-{
-public:
-    ImportDialog(QWidget* owner, std::function<void()> onClose)
-        : QDialog(owner)
-        , m_onClose(std::move(onClose))
-    { }
-
-    void reject() override { m_onClose(); }
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        event->ignore();
-        m_onClose();
-    }
-
-private:
-    std::function<void()> m_onClose;
-};
 
 // The entries of a folder's top level, as the scan walks them; 0 when it cannot be listed.
 int TopLevelEntries(const QString& folder)
@@ -173,76 +141,18 @@ void MainWindow::chooseOutputFolder()
 
 void MainWindow::importFolderWithProgress()
 {
-    BackgroundRun run(AppProgress());
-    bool asking = false;
-    bool stoppedByUser = false;
-    bool ended = false;
-
-    ImportDialog dialog(this, [&] {
-        if (ended || asking)
-            return;
-        asking = true;
-        run.pause();
-        const bool stop = AppRequesters().askYesNo(&dialog, Msg("Warning"), Msg("Ask break import"));
-        run.resume();
-        asking = false;
-        if (stop) {
-            stoppedByUser = true;
-            run.requestStop();
-        }
-    });
-    dialog.setWindowTitle(Dialog("Import Progress"));
-    dialog.setFixedSize(300, 40);
-    dialog.setWindowModality(Qt::WindowModal);
-    auto* bar = new QProgressBar(&dialog);
-    bar->setGeometry(10, 10, 280, 20);
-    bar->setTextVisible(false);
-    bar->setRange(0, 1);
-    bar->setValue(0);
-    dialog.move(geometry().center() - dialog.rect().center());
-    dialog.show();
-
-    // A folder that cannot be listed has no entries; the bar then still has a range.
+    // A folder that cannot be listed has no entries.
     const int entries = TopLevelEntries(BaseFolder());
-    bar->setRange(0, std::max(entries, 1));
-    run.start([] { FolderScanThread(AppProgress()); });
-
-    QEventLoop loop;
-    QTimer poll;
-    int shown = 0;
-    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
-        if (asking)
-            return;
-        const ProgressSnapshot progress = run.snapshot();
-        if (!progress.finished) {
-            if (progress.processed > shown) {
-                shown = progress.processed;
-                bar->setValue(std::min(shown, bar->maximum()));
-            }
-            return;
-        }
-        poll.stop();
-        ended = true;
-        run.wait();
-        // The rows the scan queued are shown before the window reports its count.
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        m_importTotal += progress.resultCount;
-        QString status = stoppedByUser ? Msg("Import is not complete")
-                                       : FillTemplate(Msg("Import complete"), QString::number(m_importTotal));
-        if (!progress.unreadable.isEmpty())
-            status += QStringLiteral("  ") + FillTemplate(Msg("Unable to read"), progress.unreadable);
-        setStatus(status);
-        if (!stoppedByUser)
-            bar->setValue(bar->maximum());
-        QTimer::singleShot(kLingerMs, &loop, &QEventLoop::quit);
-    });
-    poll.start(kPollMs);
-    loop.exec();
-
-    run.wait();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    dialog.hide();
-    activateWindow();
+    RunBackgroundWindow(this, {Dialog("Import Progress"), Msg("Ask break import")}, entries, AppProgress(),
+        [] { FolderScanThread(AppProgress()); },
+        [this](const BackgroundWindowEnd& end) {
+            m_importTotal += end.progress.resultCount;
+            QString status = end.stopped ? Msg("Import is not complete")
+                                         : FillTemplate(Msg("Import complete"), QString::number(m_importTotal));
+            if (!end.progress.unreadable.isEmpty())
+                status += QStringLiteral("  ") + FillTemplate(Msg("Unable to read"), end.progress.unreadable);
+            setStatus(status);
+        });
 }
 
 void MainWindow::handleDroppedPaths(const QStringList& paths)

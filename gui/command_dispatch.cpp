@@ -3,10 +3,12 @@
 #include "core/input_list.h"
 #include "core/product.h"
 #include "core/vendor.h"
+#include "gui/about_box.h"
 #include "gui/command_table.h"
 #include "gui/main_window.h"
 #include "gui/preferences_window.h"
 #include "gui/requesters.h"
+#include "gui/update_check.h"
 #include "settings/language.h"
 
 #include <QAction>
@@ -48,6 +50,12 @@ void MainWindow::runCommand(int command)
         if (fileListHasFocus())
             selectAllRows();
         break;
+    case kImportList:
+        importList();
+        break;
+    case kExportList:
+        exportList();
+        break;
     case kConvert:
         startConversion();
         break;
@@ -71,12 +79,12 @@ void MainWindow::runCommand(int command)
     case kPreferences:
         ShowPreferencesWindow(*this, 0);
         break;
-    // List import and export, the update check and the about box are not part of this
-    // window yet: their commands do nothing.
-    case kImportList:
-    case kExportList:
     case kCheckForUpdates:
+        CheckForUpdate(this);
+        break;
     case kAbout:
+        ShowAboutBox(this);
+        break;
     default:
         break;
     }

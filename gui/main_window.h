@@ -92,6 +92,11 @@ public:
     // Dropped paths in order: each folder is scanned, each path offered to the list.
     void handleDroppedPaths(const QStringList& paths);
 
+    // Commands 9 and 10 (list_files.cpp): the input list read from and written to a list
+    // file through a small progress window; true when the import or export was started.
+    bool importList();
+    bool exportList();
+
     // Command 14 (start_conversion.cpp): the checks, then the run with its window.
     void startConversion();
 

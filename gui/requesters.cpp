@@ -67,7 +67,9 @@ QStringList QtRequesters::openFiles(
 QString QtRequesters::saveFile(
     QWidget* parent, const QString& title, const QString& start, const QStringList& filters)
 {
-    return QFileDialog::getSaveFileName(parent, title, start, filters.join(QStringLiteral(";;")));
+    // The program asks its own question before it replaces a file that is not empty.
+    return QFileDialog::getSaveFileName(
+        parent, title, start, filters.join(QStringLiteral(";;")), nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtRequesters::folder(QWidget* parent, const QString& title, const QString& start)

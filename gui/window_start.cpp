@@ -1,14 +1,18 @@
 #include "gui/window_start.h"
 
 #include "core/app_records.h"
+#include "core/local_time.h"
 #include "core/settings_fields.h"
 #include "gui/display_probe.h"
 #include "gui/main_window.h"
+#include "gui/side_modes.h"
+#include "gui/update_check.h"
 #include "gui/themes.h"
 #include "settings/config_file.h"
 #include "settings/language.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QScreen>
 #include <cstdio>
 
@@ -50,28 +54,60 @@ void StoreWindowState(const MainWindow& window, Settings& settings)
         settings.file.recentOutFolders.clear();
 }
 
-int RunSideMode(const QString&)
+namespace {
+
+// The size of the primary desktop, for the settings' default window place.
+void ProvideDesktopSize()
 {
-    std::fputs("pixwright: this mode of the window is not available in this build; pixwright -h lists the "
-               "console usage\n",
-        stderr);
+    SetDesktopSizeProvider([] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->size() : QSize(0, 0);
+    });
+}
+
+// The toolkit aborts when it cannot reach a display: say so plainly instead.
+bool ReportMissingDisplay()
+{
+    if (DisplayAvailable())
+        return false;
+    const QByteArray line = NoDisplayLine();
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    return true;
+}
+
+} // namespace
+
+int RunSideMode(const QString& mode, const QString& argument, int argc, char** argv)
+{
+    const bool screenshots = mode == u"-T";
+    const QString folder = screenshots ? ScreenshotFolder(argument) : QString();
+    if (screenshots && !QFileInfo(folder).isDir())
+        return 0;
+    if (ReportMissingDisplay())
+        return 0;
+
+    QApplication application(argc, argv);
+    ProvideDesktopSize();
+    // The window defaults, never the configuration file.
+    ResetSettings(AppSettings(), false);
+    if (screenshots) {
+        const QString unwritten = RunScreenshotMode(folder);
+        if (!unwritten.isEmpty())
+            std::fprintf(stderr, "pixwright: unable to write %s\n", unwritten.toLocal8Bit().constData());
+    } else {
+        RunUninstallPage();
+    }
+    SetDesktopSizeProvider({});
     return 0;
 }
 
 int RunWindowMode(int argc, char** argv)
 {
-    // The toolkit aborts when it cannot reach a display: say so plainly instead.
-    if (!DisplayAvailable()) {
-        const QByteArray line = NoDisplayLine();
-        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    if (ReportMissingDisplay())
         return 0;
-    }
 
     QApplication application(argc, argv);
-    SetDesktopSizeProvider([] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        return screen ? screen->size() : QSize(0, 0);
-    });
+    ProvideDesktopSize();
 
     AppSettings().configPath = ConfigFilePath();
     const ConfigLoadResult loaded = LoadWindowSettings();
@@ -81,6 +117,7 @@ int RunWindowMode(int argc, char** argv)
     {
         MainWindow window;
         window.startUp();
+        AutoUpdateCheck(&window, AppSettings().general, LocalNowSeconds());
         application.exec();
         StoreWindowState(window, AppSettings());
     }

@@ -12,9 +12,11 @@ struct Settings;
 // error and returns 0 before the toolkit starts.
 int RunWindowMode(int argc, char** argv);
 
-// The command line's side modes of the window (-U, -T): not part of this build; one line
-// on standard error, status 0.
-int RunSideMode(const QString& mode);
+// The command line's side modes of the window: "-U" the uninstall window, "-T" the
+// documentation pictures in the folder `argument` (a folder that does not exist gives
+// nothing, not even a line). Neither reads nor writes the configuration file nor checks
+// for updates. Without a display, one line on standard error. Returns the exit status, 0.
+int RunSideMode(const QString& mode, const QString& argument, int argc, char** argv);
 
 // The configuration of window mode: loaded before the window is built, saved after the
 // event loop; AppSettings().configPath names the file. A file that exists but cannot be

@@ -82,6 +82,7 @@ constexpr TextPair kEnglishTexts[] = {
     { u"Invalid contrast",              u"Invalid contrast value!" },
     { u"Invalid gamma",                 u"Invalid gamma value!" },
     { u"Unable to read",                u"Unable to read: %s1%" },
+    { u"Unable to write list file",     u"Unable to write the list file: %s1%" },
 
     { u"_GROUP_",                       u"Dialog" },
     { u"Select Input Files",            u"Select Input Files" },

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: in the release build, and in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer; between them it starts
-# the window once on a virtual screen (scripts/window_screenshot.sh); then the tests
+# the window on a virtual screen (scripts/window_screenshot.sh, the pages of the
+# preferences window, the documentation pictures of -T); then the tests
 # that run several threads at once (labelled "threads" in tests/CMakeLists.txt) in a
 # build with ThreadSanitizer. Any sanitizer report fails the run, the first time it
 # shows. Warnings are errors in every build.
@@ -29,6 +30,8 @@ run_suite build/release -- -DCMAKE_BUILD_TYPE=Release
 
 echo "== the window on a virtual screen"
 bash scripts/window_screenshot.sh build/window.png build/release/pixwright
+bash scripts/preferences_screenshots.sh build/preferences build/release/tests/preferences_pages
+bash scripts/screenshot_mode.sh build/screenshots build/release/pixwright
 
 echo "== sanitizer build (address, undefined)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=86"

@@ -291,11 +291,7 @@ TEST_F(WindowTest, CommandsThatReachOutsideTheWindow)
         {kSendFeedback, "mailto:support@tarnwick.example?subject=Tarnwick Pixelwright 1.6 Feedback"},
         // Not part of this window yet: nothing happens.
         {kFormatOptions, {}},
-        {kImportList, {}},
-        {kExportList, {}},
         {kPreferences, {}},
-        {kCheckForUpdates, {}},
-        {kAbout, {}},
         {1, {}},
         {99, {}},
     };

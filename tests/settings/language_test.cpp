@@ -117,7 +117,7 @@ TEST(Language, BuiltInSourceHoldsEveryGroupWithItsEntryCount)
         // name           entries  distinct keys
         { "MENU",         24,      24 },
         { "GENERAL",      8,       8 },
-        { "MSG",          38,      38 },   // with the window's run checks and unreadable note
+        { "MSG",          39,      39 },   // with the window's run checks, unreadable and unwritable notes
         { "DIALOG",       17,      17 },
         { "PREFERENCES",  213,     212 },  // "Medium" is listed twice
         { "ABOUT",        3,       3 },
