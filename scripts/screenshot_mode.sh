@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 shots=${1:-build/screenshots}
 program=${2:-build/release/pixwright}
-for tool in Xvfb identify; do
+for tool in Xvfb xdotool identify; do
     command -v "$tool" >/dev/null || { echo "screenshot_mode: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -21,16 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display number and writes it to the descriptor it is given.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-server=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-[[ -s $work/display ]] || { echo "screenshot_mode: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# shellcheck source=scripts/virtual_screen.sh
+source scripts/virtual_screen.sh
+start_virtual_screen "$work" screenshot_mode
 
 mkdir -p "$work/run" "$work/config"
 chmod 700 "$work/run"

@@ -14,4 +14,14 @@ start_virtual_screen() {
     [[ -s $work/display ]] || { echo "$name: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
     export DISPLAY=":$(head -n1 "$work/display")"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+    # The display number is written before the server takes connections on every
+    # system; wait until it answers.
+    for _ in $(seq 100); do
+        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "$name: Xvfb on $DISPLAY does not answer" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
 }
