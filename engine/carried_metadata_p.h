@@ -1,0 +1,39 @@
+#pragma once
+
+// The metadata code's own view of CarriedMetadata: the Exiv2 containers and the rules of
+// what an output leaves out. Included by the engine's metadata files only.
+
+#include "engine/carried_metadata.h"
+
+#include <exiv2/exiv2.hpp>
+
+struct CarriedMetadata::Data
+{
+    bool fromInput = false; // Exiv2 read the input itself
+    Exiv2::ExifData exif;
+    Exiv2::IptcData iptc;
+    // The input's XMP with its sidecars' merged over it; only the sidecars' when the input
+    // could not be read.
+    Exiv2::XmpData xmp;
+};
+
+// Leaves out of `exif` what no output may carry: every directory but the main image's, the
+// Exif, GPS and interoperability directories and maker notes Exiv2 understands (so thumbnails
+// and the raw file's other pictures go); the image-structure fields of IFD0 (sizes, strips,
+// compression: the encoder writes its own); the raw file's private data (Canon's CR2 slices,
+// the DNG tags but the camera's serial number, lens and original file name); thumbnails and
+// previews of maker notes; a maker note that Exiv2 cannot rewrite (its offsets would point
+// astray in the new file); and every value over kMaxMetadataValueBytes.
+void LeaveOutFalseExif(Exiv2::ExifData& exif);
+
+// Leaves out of `xmp` the embedded thumbnails, the image-structure fields of the tiff schema
+// and the development settings of raw developers (Camera Raw's crs schema, darktable's
+// history), which would be applied a second time to the developed picture.
+void LeaveOutFalseXmp(Exiv2::XmpData& xmp);
+
+// Leaves out every IPTC value over kMaxMetadataValueBytes.
+void LeaveOutLargeIptc(Exiv2::IptcData& iptc);
+
+// Merges `over` into `base`: every top-level property that `over` has (with all its array
+// items and fields) replaces the one of `base`; the others stay.
+void MergeXmpOver(Exiv2::XmpData& base, const Exiv2::XmpData& over);
