@@ -10,6 +10,7 @@
 struct CarriedMetadata::Data
 {
     bool fromInput = false; // Exiv2 read the input itself
+    Exiv2::ByteOrder byteOrder = Exiv2::littleEndian; // of the input's Exif
     Exiv2::ExifData exif;
     Exiv2::IptcData iptc;
     // The input's XMP with its sidecars' merged over it; only the sidecars' when the input
@@ -30,6 +31,11 @@ void LeaveOutFalseExif(Exiv2::ExifData& exif);
 // and the development settings of raw developers (Camera Raw's crs schema, darktable's
 // history), which would be applied a second time to the developed picture.
 void LeaveOutFalseXmp(Exiv2::XmpData& xmp);
+
+// Leaves out of `exif` the values that would not let it fit the 64 KiB Exif segment of a JPEG:
+// those over 20 KiB, and those of tags Exiv2 has no name for over 4 KiB (Exiv2 itself would
+// drop them after a first encoding that does not fit, at the cost of encoding twice).
+void LeaveOutWhatJpegCannotHold(Exiv2::ExifData& exif);
 
 // Leaves out every IPTC value over kMaxMetadataValueBytes.
 void LeaveOutLargeIptc(Exiv2::IptcData& iptc);

@@ -65,10 +65,12 @@ bool ReadEmbedded(const QString& inputPath, CarriedMetadata::Data& data)
     if (!image.get())
         return false;
     image->readMetadata();
-    data.exif = image->exifData();
-    data.iptc = image->iptcData();
+    if (image->byteOrder() == Exiv2::bigEndian)
+        data.byteOrder = Exiv2::bigEndian;
+    data.exif = std::move(image->exifData());
+    data.iptc = std::move(image->iptcData());
     if (std::int64_t(image->xmpPacket().size()) <= kMaxXmpBytes)
-        data.xmp = image->xmpData();
+        data.xmp = std::move(image->xmpData());
     LeaveOutFalseExif(data.exif);
     LeaveOutLargeIptc(data.iptc);
     return !data.exif.empty() || !data.iptc.empty() || !data.xmp.empty();

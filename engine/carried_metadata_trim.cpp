@@ -45,6 +45,10 @@ constexpr std::uint16_t kKeptDngTags[] = {
 // picture.
 constexpr std::string_view kPictureNameParts[] = { "Thumbnail", "Preview" };
 
+// The largest Exif values a JPEG's Exif segment takes, of tags Exiv2 knows and of the others.
+constexpr std::int64_t kJpegNamedValueBytes = 20 << 10;
+constexpr std::int64_t kJpegUnnamedValueBytes = 4 << 10;
+
 // XMP keys (and key beginnings) that an output leaves out.
 constexpr std::string_view kFalseXmpKeyStarts[] = {
     "Xmp.xmp.Thumbnails",                // embedded thumbnails
@@ -130,6 +134,16 @@ void LeaveOutFalseXmp(Exiv2::XmpData& xmp)
         const bool leaveOut = std::any_of(std::begin(kFalseXmpKeyStarts), std::end(kFalseXmpKeyStarts),
             [&key](std::string_view start) { return key.compare(0, start.size(), start) == 0; });
         it = leaveOut ? xmp.erase(it) : std::next(it);
+    }
+}
+
+void LeaveOutWhatJpegCannotHold(Exiv2::ExifData& exif)
+{
+    for (auto it = exif.begin(); it != exif.end();) {
+        const auto size = std::int64_t(it->size());
+        const bool leaveOut = size > kJpegNamedValueBytes
+            || (size > kJpegUnnamedValueBytes && it->tagName().compare(0, 2, "0x") == 0);
+        it = leaveOut ? exif.erase(it) : std::next(it);
     }
 }
 

@@ -34,6 +34,14 @@ bool Always(const FileInWork&)
     return true;
 }
 
+// Removes the metadata the decoder attached to `image`, which every FreeImage encoder would
+// otherwise write beside the metadata that replaces it.
+void DropDecoderMetadata(FIBITMAP* image)
+{
+    for (int model = FIMD_COMMENTS; model <= FIMD_EXIF_RAW; ++model)
+        FreeImage_SetMetadata(FREE_IMAGE_MDMODEL(model), image, nullptr, nullptr);
+}
+
 // True when both paths exist and name one file, whatever their spelling.
 bool IsSameFile(const QString& path, const QString& other)
 {
@@ -109,11 +117,13 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
     // Exiv2 cannot read the input, the decoder's metadata rides in a small holder while the
     // steps replace the picture, and the encoder writes what it can of it.
     const OutputFormatRow* row = FindOutputFormatRow(job.outputExtension);
-    const CarriedMetadata carried = row && row->metadata == OutputMetadata::Carried
+    CarriedMetadata carried = row && row->metadata == OutputMetadata::Carried
         ? ReadCarriedMetadata(job.inputPath)
         : CarriedMetadata();
     Bitmap metadataHolder;
-    if (!carried.replacesDecoderMetadata()) {
+    if (carried.replacesDecoderMetadata()) {
+        DropDecoderMetadata(image.get());
+    } else {
         metadataHolder.reset(FreeImage_AllocateT(FIT_BITMAP, 10, 10, 8));
         if (metadataHolder)
             FreeImage_CloneMetadata(metadataHolder.get(), image.get());
@@ -142,7 +152,7 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
         = EncodeOutputImage(depth.image.get(), metadataHolder.get(), options, OutputFolderOf(job, settings));
     if (result.bytes) {
         const MetadataTarget target{job.outputExtension, WidthOf(depth.image), HeightOf(depth.image)};
-        *result.bytes = WriteCarriedMetadata(*result.bytes, carried, target);
+        *result.bytes = WriteCarriedMetadata(*result.bytes, std::move(carried), target);
     }
     result.outcome.kind = result.bytes ? FileOutcome::Converted : FileOutcome::EncoderRefused;
     return result;

@@ -678,6 +678,33 @@ TEST(BatchRun, UprightPictureKeepsNoOrientationToTurnItAgain)
     }
 }
 
+TEST(BatchRun, MetadataWarningsGoToStandardErrorInDebugModeOnly)
+{
+    // A JPEG whose Exif holds Make and a value that claims a gigabyte.
+    const QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x02\0"
+                          "\x0f\x01\x02\0\x06\0\0\0\x26\0\0\0"
+                          "\x9b\x9c\x01\0\xff\xff\xff\x3f\x10\0\0\0"
+                          "\0\0\0\0Canon\0",
+        6 + 8 + 2 + 24 + 4 + 6);
+    const QByteArray segment = QByteArray("\xFF\xE1\0", 3) + char(exif.size() + 2) + exif;
+    const QByteArray jpeg = MakeJpeg(32, 16);
+    const TempFolder temp;
+    const QString input = temp.write("in/claims.cr2", jpeg.left(2) + segment + jpeg.mid(2));
+    const QString out = temp.makeFolder("out");
+    const QByteArray warning = "Exiv2: Directory Image, entry 0x9c9b has invalid size";
+
+    const RunResult debug = RunPixwright({"-i", input, "-o", out, "-c", "png", "-d"});
+    ExpectFinished(debug, 0, true);
+    EXPECT_TRUE(debug.err.contains(warning)) << Shown(debug);
+    EXPECT_FALSE(debug.out.contains("Exiv2")) << Shown(debug);
+    EXPECT_EQ(ReadMetadataOf(out + "claims.png").text("Exif.Image.Make"), "Canon");
+
+    const RunResult quiet = RunPixwright({"-i", input, "-o", out, "-c", "png", "-q"});
+    ExpectFinished(quiet, 0);
+    EXPECT_FALSE(quiet.err.contains("Exiv2")) << Shown(quiet);
+    EXPECT_EQ(quiet.out, QByteArray());
+}
+
 TEST(BatchRun, TurnedCameraRawKeepsNoOrientationToTurnItAgain)
 {
     // A portrait stand-in for the landscape Canon file: its IFD0 Orientation (entry 8, at byte

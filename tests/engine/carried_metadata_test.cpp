@@ -257,13 +257,14 @@ TEST_F(CarriedMetadataTest, HostileMetadataNeverCostsTheFile)
         QByteArray input;
         QByteArray sidecar; // beside the input as <name>.xmp when not empty
         qint64 sidecarSize; // grown with blanks to this size when larger
+        std::string make; // what the output's Exif keeps
     };
     // clang-format off
     const Case cases[] = {
-        { "Exif with huge counts and looping directories", InsertAfterStart(jpeg, Segment('\xE1', hostileExif)), {}, 0 },
-        { "a truncated XMP packet",   InsertAfterStart(jpeg, Segment('\xE1', xmpHeader + packet.left(packet.size() / 2))), {}, 0 },
-        { "a sidecar that is not XML", jpeg, QByteArray("\x89PNG\r\n\x1a\n not xml at all <<<"), 0 },
-        { "a sidecar of 50 MB",       jpeg, packet, 50 << 20 },
+        { "Exif with huge counts and looping directories", InsertAfterStart(jpeg, Segment('\xE1', hostileExif)), {}, 0, "Canon" },
+        { "a truncated XMP packet",   InsertAfterStart(jpeg, Segment('\xE1', xmpHeader + packet.left(packet.size() / 2))), {}, 0, "" },
+        { "a sidecar that is not XML", jpeg, QByteArray("\x89PNG\r\n\x1a\n not xml at all <<<"), 0, "" },
+        { "a sidecar of 50 MB",       jpeg, packet, 50 << 20, "" },
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -287,6 +288,7 @@ TEST_F(CarriedMetadataTest, HostileMetadataNeverCostsTheFile)
             // Whatever the output holds is readable and no more than the limits allow.
             const ReadBack back = ReadBytes(bytes);
             EXPECT_EQ(back.text("Xmp.xmp.Rating"), "");
+            EXPECT_EQ(back.text("Exif.Image.Make"), c.make);
             for (const Exiv2::Exifdatum& datum : back.exif)
                 EXPECT_LE(std::int64_t(datum.size()), kMaxMetadataValueBytes) << datum.key();
         }
@@ -300,14 +302,29 @@ TEST_F(CarriedMetadataTest, FormatsThatCarryNoneAreLeftAsTheEncoderMadeThem)
     });
     const QString path = m_temp.write("plain.cr2", input);
     const QString sidecar = m_temp.write("plain.xmp", Sidecar(4, {"one"}));
-    const CarriedMetadata carried = ReadCarriedMetadata(path);
-    EXPECT_TRUE(carried.replacesDecoderMetadata());
+    EXPECT_TRUE(ReadCarriedMetadata(path).replacesDecoderMetadata());
     EXPECT_EQ(SidecarPathsOf(path), QStringList{sidecar});
     const QByteArray bmp = convert(path, QStringLiteral("bmp"));
-    EXPECT_EQ(WriteCarriedMetadata(bmp, carried, {QStringLiteral("bmp"), 16, 16}), bmp);
+    EXPECT_EQ(WriteCarriedMetadata(bmp, ReadCarriedMetadata(path), {QStringLiteral("bmp"), 16, 16}), bmp);
     // Damaged bytes of a carrying format stay as they are: the write fails, the file does not.
     const QByteArray damaged("\xFF\xD8\xFF\xE0 not a JPEG", 15);
-    EXPECT_EQ(WriteCarriedMetadata(damaged, carried, {QStringLiteral("jpg"), 16, 16}), damaged);
+    EXPECT_EQ(WriteCarriedMetadata(damaged, ReadCarriedMetadata(path), {QStringLiteral("jpg"), 16, 16}), damaged);
+}
+
+TEST_F(CarriedMetadataTest, InputThatExiv2CannotReadStillGetsItsSidecar)
+{
+    // Bytes that only the bare-pixel reader makes a picture of.
+    AppSettings().input.rawLoadAs = 1;
+    AppSettings().input.rawHeaderSize = 0;
+    const QString input = m_temp.write("bare.cr2", Noise(64 * 64, 7));
+    EXPECT_FALSE(ReadCarriedMetadata(input).hasAnything());
+    m_temp.write("bare.xmp", Sidecar(4, {"found"}));
+    for (const char* extension : {"jpg", "png"}) {
+        SCOPED_TRACE(extension);
+        const ReadBack back = ReadBytes(convert(input, QString::fromLatin1(extension)));
+        EXPECT_EQ(back.text("Xmp.xmp.Rating"), "4");
+        EXPECT_EQ(back.text("Xmp.dc.subject"), "found");
+    }
 }
 
 // Several workers read inputs, merge sidecars (whose namespaces the metadata library registers
