@@ -5,7 +5,9 @@
 
 #include "engine/carried_metadata.h"
 
+#include <QByteArray>
 #include <exiv2/exiv2.hpp>
+#include <optional>
 
 struct CarriedMetadata::Data
 {
@@ -36,6 +38,12 @@ void LeaveOutFalseXmp(Exiv2::XmpData& xmp);
 // those over 20 KiB, and those of tags Exiv2 has no name for over 4 KiB (Exiv2 itself would
 // drop them after a first encoding that does not fit, at the cost of encoding twice).
 void LeaveOutWhatJpegCannotHold(Exiv2::ExifData& exif);
+
+// `jpeg`, as the encoder wrote it, with an Exif segment of `exif` after its JFIF segment; none
+// when the JPEG holds an Exif segment already, the Exif does not fit one segment or cannot be
+// encoded.
+std::optional<QByteArray> WithExifSegment(
+    const QByteArray& jpeg, const Exiv2::ExifData& exif, Exiv2::ByteOrder byteOrder) noexcept;
 
 // Leaves out every IPTC value over kMaxMetadataValueBytes.
 void LeaveOutLargeIptc(Exiv2::IptcData& iptc);

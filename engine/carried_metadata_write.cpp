@@ -45,18 +45,17 @@ void MendForOutput(CarriedMetadata::Data& data, const MetadataTarget& target)
     SetXmpIfPresent(xmp, "Xmp.exif.ColorSpace", std::to_string(kColorSpaceSrgb));
 }
 
-// The XMP packet to write; empty when there is none, it cannot be made or it is over `limit`.
-std::string XmpPacketOf(const Exiv2::XmpData& xmp, std::int64_t limit)
+// True when `xmp` has something and makes a packet of at most `limit` bytes.
+bool XmpWithinLimit(const Exiv2::XmpData& xmp, std::int64_t limit)
 {
     std::string packet;
-    if (xmp.empty() || Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::useCompactFormat) != 0)
-        return {};
-    return std::int64_t(packet.size()) <= limit ? packet : std::string();
+    return !xmp.empty() && Exiv2::XmpParser::encode(packet, xmp) == 0
+        && std::int64_t(packet.size()) <= limit;
 }
 
 // `encoded` with the metadata written in; none when Exiv2 refuses.
-std::optional<QByteArray> WriteIntoOrThrow(const QByteArray& encoded, CarriedMetadata::Data& data,
-    const std::string& xmpPacket, bool withExif)
+std::optional<QByteArray> WriteIntoOrThrow(
+    const QByteArray& encoded, CarriedMetadata::Data& data, bool withinLimit, bool withExif)
 {
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
         reinterpret_cast<const Exiv2::byte*>(encoded.constData()), long(encoded.size()));
@@ -65,9 +64,12 @@ std::optional<QByteArray> WriteIntoOrThrow(const QByteArray& encoded, CarriedMet
     image->clearMetadata();
     if (withExif)
         image->exifData() = std::move(data.exif);
-    image->setIptcData(data.iptc);
-    image->setXmpPacket(xmpPacket);
-    image->writeXmpFromPacket(true);
+    // WebP has no place for IPTC, and Exiv2 refuses to set it there.
+    if (image->supportsMetadata(Exiv2::mdIptc))
+        image->setIptcData(data.iptc);
+    // Exiv2 encodes the XMP again itself: Photoshop files take no packet made beforehand.
+    if (withinLimit)
+        image->setXmpData(data.xmp);
     image->writeMetadata();
 
     Exiv2::BasicIo& io = image->io();
@@ -82,68 +84,12 @@ std::optional<QByteArray> WriteIntoOrThrow(const QByteArray& encoded, CarriedMet
     return bytes;
 }
 
-// The JPEG segment marker bytes and the signature that opens an Exif segment.
-constexpr char kStartOfImage[] = "\xFF\xD8";
-constexpr unsigned char kMarker = 0xFF;
-constexpr unsigned char kApp0 = 0xE0;
-constexpr unsigned char kApp1 = 0xE1;
-constexpr unsigned char kStartOfScan = 0xDA;
-constexpr char kExifSignature[] = "Exif\0\0";
-constexpr qsizetype kExifSignatureSize = 6;
-constexpr qsizetype kMaxSegmentLength = 0xFFFF; // the length field counts itself
-
-// A JPEG that the encoder wrote without metadata, with an Exif segment of `exif` after its
-// JFIF segment; none when the Exif does not fit one segment. The Exif alone is the common
-// case (a camera file without XMP or IPTC): written so, it takes one encoding of the Exif
-// and no parse of the JPEG.
-std::optional<QByteArray> WithExifSegment(
-    const QByteArray& jpeg, const Exiv2::ExifData& exif, Exiv2::ByteOrder byteOrder)
-{
-    if (!jpeg.startsWith(QByteArray::fromRawData(kStartOfImage, 2)))
-        return std::nullopt;
-    Exiv2::MemIo tiff;
-    Exiv2::TiffParser::encode(tiff, nullptr, 0, byteOrder, exif, Exiv2::IptcData(), Exiv2::XmpData());
-    const auto tiffSize = qsizetype(tiff.size());
-    const qsizetype length = 2 + kExifSignatureSize + tiffSize;
-    if (tiffSize == 0 || length > kMaxSegmentLength)
-        return std::nullopt;
-
-    // Past the start of image and any JFIF (APP0) segments, as Exif readers expect it. A JPEG
-    // that holds an Exif (APP1) segment already is left to Exiv2, which replaces it.
-    qsizetype at = 2;
-    qsizetype insertAt = -1;
-    while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == kMarker && uchar(jpeg[at + 1]) != kStartOfScan) {
-        const auto marker = uchar(jpeg[at + 1]);
-        if (marker == kApp1)
-            return std::nullopt;
-        if (insertAt < 0 && marker != kApp0)
-            insertAt = at;
-        at += 2 + (qsizetype(uchar(jpeg[at + 2])) << 8 | uchar(jpeg[at + 3]));
-    }
-    if (insertAt < 0)
-        insertAt = at;
-    if (insertAt > jpeg.size())
-        return std::nullopt;
-    at = insertAt;
-    QByteArray out;
-    out.reserve(jpeg.size() + 2 + length);
-    out.append(jpeg.constData(), at);
-    out.append(char(kMarker));
-    out.append(char(kApp1));
-    out.append(char(length >> 8));
-    out.append(char(length & 0xFF));
-    out.append(kExifSignature, kExifSignatureSize);
-    out.append(reinterpret_cast<const char*>(tiff.mmap()), tiffSize);
-    out.append(jpeg.constData() + at, jpeg.size() - at);
-    return out;
-}
-
-// Takes the Exif of `data` when `withExif` is set.
-std::optional<QByteArray> WriteInto(const QByteArray& encoded, CarriedMetadata::Data& data,
-    const std::string& xmpPacket, bool withExif)
+// Takes the Exif of `data` when `withExif` is set; the XMP goes in when it is `withinLimit`.
+std::optional<QByteArray> WriteInto(
+    const QByteArray& encoded, CarriedMetadata::Data& data, bool withinLimit, bool withExif)
 {
     try {
-        return WriteIntoOrThrow(encoded, data, xmpPacket, withExif);
+        return WriteIntoOrThrow(encoded, data, withinLimit, withExif);
     } catch (...) {
         return std::nullopt;
     }
@@ -183,15 +129,16 @@ QByteArray WriteCarriedMetadata(const QByteArray& encoded, CarriedMetadata metad
         const bool jpeg = target.extension == u"jpg";
         if (jpeg)
             LeaveOutWhatJpegCannotHold(data.exif);
+        // A camera file's Exif alone (no XMP, no IPTC) takes one encoding and no parse of the JPEG.
         if (jpeg && data.fromInput && data.iptc.empty() && data.xmp.empty()) {
             if (std::optional<QByteArray> bytes = WithExifSegment(encoded, data.exif, data.byteOrder))
                 return *std::move(bytes);
         }
-        const std::string packet = XmpPacketOf(data.xmp, jpeg ? kJpegXmpBytes : kMaxXmpBytes);
-        if (const std::optional<QByteArray> bytes = WriteInto(encoded, data, packet, true))
+        const bool xmp = XmpWithinLimit(data.xmp, jpeg ? kJpegXmpBytes : kMaxXmpBytes);
+        if (const std::optional<QByteArray> bytes = WriteInto(encoded, data, xmp, true))
             return *bytes;
         // Exif that Exiv2 cannot fit (a JPEG segment holds 64 KiB) is left out; the rest goes in.
-        if (const std::optional<QByteArray> bytes = WriteInto(encoded, data, packet, false))
+        if (const std::optional<QByteArray> bytes = WriteInto(encoded, data, xmp, false))
             return *bytes;
     } catch (...) {
         // Metadata that Exiv2 cannot make or write never costs the file: it goes out without.

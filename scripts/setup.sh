@@ -16,7 +16,7 @@ packages=(
     xvfb xdotool imagemagick
 )
 if [[ "${1:-}" == "--bench" ]]; then
-    packages+=(hyperfine time libraw-bin dcraw libjpeg-turbo-progs)
+    packages+=(hyperfine time libraw-bin dcraw libjpeg-turbo-progs valgrind)
 fi
 
 missing=()

@@ -6,6 +6,7 @@
 #include "core/input_scan.h"
 #include "core/product.h"
 #include "engine/conversion_run.h"
+#include "engine/library_messages.h"
 #include "engine/pipeline.h"
 #include "tests/support/conversion_records.h"
 #include "tests/support/metadata_read_back.h"
@@ -80,6 +81,8 @@ protected:
     void SetUp() override
     {
         PrepareConversionRecords();
+        // Reading a TIFF's Exif back makes libtiff complain about tags it does not know.
+        InstallLibraryMessageHandlers(false);
         // The camera file must reach the raw decoder, not the bare-pixel reader.
         AppSettings().input.rawLoadAs = 0;
         AppSettings().output.webpQuality = 80;
@@ -166,6 +169,35 @@ TEST_F(CarriedMetadataTest, CameraFileMetadataReachesEveryFormatThatCarriesIt)
         EXPECT_EQ(back.exifKeysWith("Exif.Image3."), std::vector<std::string>());
         // A TIFF's own structure fields are its encoder's; other formats carry none.
         EXPECT_EQ(back.text("Exif.Image.ImageWidth"), c.extension == "tiff" ? c.width : "");
+    }
+}
+
+TEST_F(CarriedMetadataTest, ExifIptcAndXmpReachEveryFormatThatHoldsThem)
+{
+    // Large enough for the JPEG 2000 encoder.
+    const QByteArray input = WithMetadata(MakeJpeg(64, 48), [](Exiv2::Image& image) {
+        image.exifData()["Exif.Photo.DateTimeOriginal"] = std::string("2021:06:01 08:09:10");
+        image.exifData()["Exif.Photo.LensModel"] = std::string("Test Lens 50mm");
+        image.exifData()["Exif.GPSInfo.GPSLatitudeRef"] = std::string("N");
+        image.iptcData()["Iptc.Application2.Keywords"] = std::string("harbour");
+        image.xmpData()["Xmp.dc.title"] = std::string("lang=\"x-default\" Evening");
+        image.xmpData()["Xmp.xmp.Thumbnails"] = std::string("a thumbnail that must not go on");
+    });
+    const QString path = m_temp.write("small.cr2", input);
+    for (const OutputFormatRow& row : kOutputFormatRows) {
+        if (row.metadata != OutputMetadata::Carried)
+            continue;
+        const std::string extension(row.extension);
+        SCOPED_TRACE(extension);
+        const ReadBack back = ReadBytes(convert(path, QString::fromStdString(extension)));
+        EXPECT_EQ(back.text("Exif.Photo.DateTimeOriginal"), "2021:06:01 08:09:10");
+        EXPECT_EQ(back.text("Exif.Photo.LensModel"), "Test Lens 50mm");
+        EXPECT_EQ(back.text("Exif.GPSInfo.GPSLatitudeRef"), "N");
+        EXPECT_EQ(back.text("Exif.Photo.PixelXDimension"), "64");
+        EXPECT_EQ(back.text("Xmp.dc.title"), "lang=\"x-default\" Evening");
+        EXPECT_EQ(back.text("Xmp.xmp.Thumbnails"), "");
+        // WebP has no place for IPTC.
+        EXPECT_EQ(back.text("Iptc.Application2.Keywords"), extension == "webp" ? "" : "harbour");
     }
 }
 
