@@ -10,7 +10,6 @@ constexpr unsigned char kApp1 = 0xE1;
 constexpr unsigned char kStartOfScan = 0xDA;
 constexpr char kExifSignature[] = "Exif\0\0";
 constexpr qsizetype kExifSignatureSize = 6;
-constexpr qsizetype kMaxSegmentLength = 0xFFFF; // the length field counts itself
 
 } // namespace
 
@@ -22,9 +21,9 @@ try {
     Exiv2::MemIo tiff;
     Exiv2::TiffParser::encode(tiff, nullptr, 0, byteOrder, exif, Exiv2::IptcData(), Exiv2::XmpData());
     const auto tiffSize = qsizetype(tiff.size());
-    const qsizetype length = 2 + kExifSignatureSize + tiffSize;
-    if (tiffSize == 0 || length > kMaxSegmentLength)
+    if (tiffSize == 0 || tiffSize > kMaxExifSegmentBytes)
         return std::nullopt;
+    const qsizetype length = 2 + kExifSignatureSize + tiffSize; // the length field counts itself
 
     // Past the start of image and any JFIF (APP0) segments, as Exif readers expect it. A JPEG
     // that holds an Exif (APP1) segment already is left to Exiv2, which replaces it.

@@ -34,6 +34,9 @@ void LeaveOutFalseExif(Exiv2::ExifData& exif);
 // history), which would be applied a second time to the developed picture.
 void LeaveOutFalseXmp(Exiv2::XmpData& xmp);
 
+// The most bytes of Exif (its TIFF data) one JPEG segment holds after its length and "Exif\0\0".
+inline constexpr std::int64_t kMaxExifSegmentBytes = 0xFFFF - 2 - 6;
+
 // Leaves out of `exif` the values that would not let it fit the 64 KiB Exif segment of a JPEG:
 // those over 20 KiB, and those of tags Exiv2 has no name for over 4 KiB (Exiv2 itself would
 // drop them after a first encoding that does not fit, at the cost of encoding twice).

@@ -53,6 +53,14 @@ bool XmpWithinLimit(const Exiv2::XmpData& xmp, std::int64_t limit)
         && std::int64_t(packet.size()) <= limit;
 }
 
+// True when `exif`, as Exiv2 encodes it for a JPEG or PNG, fits one JPEG segment.
+bool FitsOneExifSegment(const Exiv2::ExifData& exif, Exiv2::ByteOrder byteOrder)
+{
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, byteOrder, exif);
+    return std::int64_t(blob.size()) <= kMaxExifSegmentBytes;
+}
+
 // `encoded` with the metadata written in; none when Exiv2 refuses.
 std::optional<QByteArray> WriteIntoOrThrow(
     const QByteArray& encoded, CarriedMetadata::Data& data, bool withinLimit, bool withExif)
@@ -127,13 +135,17 @@ QByteArray WriteCarriedMetadata(const QByteArray& encoded, CarriedMetadata metad
         CarriedMetadata::Data data = MetadataToWrite(encoded, std::move(*metadata.data()));
         MendForOutput(data, target);
         const bool jpeg = target.extension == u"jpg";
-        if (jpeg)
+        // Exiv2 reads a PNG's Exif back only when it is no larger than a JPEG's.
+        const bool oneSegment = jpeg || target.extension == u"png";
+        if (oneSegment)
             LeaveOutWhatJpegCannotHold(data.exif);
         // A camera file's Exif alone (no XMP, no IPTC) takes one encoding and no parse of the JPEG.
         if (jpeg && data.fromInput && data.iptc.empty() && data.xmp.empty()) {
             if (std::optional<QByteArray> bytes = WithExifSegment(encoded, data.exif, data.byteOrder))
                 return *std::move(bytes);
         }
+        if (oneSegment && !FitsOneExifSegment(data.exif, data.byteOrder))
+            data.exif.clear();
         const bool xmp = XmpWithinLimit(data.xmp, jpeg ? kJpegXmpBytes : kMaxXmpBytes);
         if (const std::optional<QByteArray> bytes = WriteInto(encoded, data, xmp, true))
             return *bytes;

@@ -201,6 +201,40 @@ TEST_F(CarriedMetadataTest, ExifIptcAndXmpReachEveryFormatThatHoldsThem)
     }
 }
 
+TEST_F(CarriedMetadataTest, ExifThatAJpegCannotHoldIsLeftOutOfJpegAndPng)
+{
+    // A TIFF whose Exif holds four texts of 19 KiB each: more than a JPEG's Exif segment takes,
+    // though each is small enough to be carried.
+    const Bitmap picture = MakeSolid(32, 16, {200, 40, 40});
+    const MemoryStream stream(FreeImage_OpenMemory(nullptr, 0));
+    ASSERT_TRUE(FreeImage_SaveToMemory(FIF_TIFF, picture.get(), stream.get(), 0));
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    ASSERT_TRUE(FreeImage_AcquireMemory(stream.get(), &data, &size));
+    const std::string text(19 << 10, 'x');
+    const QByteArray tiff = WithMetadata(
+        QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), [&text](Exiv2::Image& image) {
+            for (const char* key : {"Exif.Image.ImageDescription", "Exif.Image.Artist", "Exif.Image.Copyright",
+                     "Exif.Photo.ImageUniqueID"})
+                image.exifData()[key] = text;
+            image.exifData()["Exif.Photo.DateTimeOriginal"] = std::string("2022:03:04 05:06:07");
+            image.xmpData()["Xmp.xmp.Rating"] = std::string("2");
+        });
+    const QString input = m_temp.write("large.cr2", tiff);
+    // No decoder takes a TIFF named .cr2; the bare-pixel reader makes a picture of it.
+    AppSettings().input.rawHeaderSize = 0;
+    for (const char* extension : {"jpg", "png", "tiff", "webp", "psd", "jp2"}) {
+        SCOPED_TRACE(extension);
+        const ReadBack back = ReadBytes(convert(input, QString::fromLatin1(extension)));
+        // Exiv2 reads a PNG's Exif back only within the size of a JPEG's.
+        const bool jpeg = std::string(extension) == "jpg" || std::string(extension) == "png";
+        EXPECT_EQ(back.text("Exif.Photo.DateTimeOriginal"), jpeg ? "" : "2022:03:04 05:06:07");
+        EXPECT_EQ(back.text("Exif.Image.Artist").size(), jpeg ? 0u : text.size());
+        // The rest still goes in.
+        EXPECT_EQ(back.text("Xmp.xmp.Rating"), "2");
+    }
+}
+
 TEST_F(CarriedMetadataTest, SidecarRatingAndKeywordsReachTheOutput)
 {
     if (!HaveCanonRaw())
