@@ -69,5 +69,5 @@ struct MetadataTarget
 // cannot write it. What the output now makes false is mended: Orientation 1, the output's pixel
 // size, Software the product title, ColorSpace sRGB. Exif that a JPEG cannot hold is left out of
 // it, and the rest goes in.
-QByteArray WriteCarriedMetadata(const QByteArray& encoded, CarriedMetadata metadata,
-    const MetadataTarget& target);
+QByteArray WriteCarriedMetadata(
+    const QByteArray& encoded, CarriedMetadata metadata, const MetadataTarget& target);

@@ -61,7 +61,8 @@ std::optional<Exiv2::XmpData> ReadSidecar(const QString& path)
 // The input's own metadata; false when Exiv2 cannot read the file or finds nothing in it.
 bool ReadEmbedded(const QString& inputPath, CarriedMetadata::Data& data)
 {
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(inputPath).toStdString(), false);
+    Exiv2::Image::AutoPtr image
+        = Exiv2::ImageFactory::open(QFile::encodeName(inputPath).toStdString(), false);
     if (!image.get())
         return false;
     image->readMetadata();

@@ -69,8 +69,7 @@ constexpr std::string_view kFalseXmpKeyStarts[] = {
 };
 // clang-format on
 
-template <typename Table, typename Value>
-bool Contains(const Table& table, const Value& value)
+template <typename Table, typename Value> bool Contains(const Table& table, const Value& value)
 {
     return std::find(std::begin(table), std::end(table), value) != std::end(table);
 }
@@ -115,8 +114,8 @@ void LeaveOutFalseExif(Exiv2::ExifData& exif)
     }
     for (auto it = exif.begin(); it != exif.end();) {
         const std::string group = it->groupName();
-        const bool kept = Contains(kKeptExifGroups, std::string_view(group))
-            || Exiv2::ExifTags::isMakerGroup(group);
+        const bool kept
+            = Contains(kKeptExifGroups, std::string_view(group)) || Exiv2::ExifTags::isMakerGroup(group);
         // Without a parsed maker note only the raw bytes are left, whose inner offsets count
         // from where they stood in the input.
         const bool unsafeMakerNote

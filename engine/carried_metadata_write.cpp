@@ -49,8 +49,7 @@ void MendForOutput(CarriedMetadata::Data& data, const MetadataTarget& target)
 bool XmpWithinLimit(const Exiv2::XmpData& xmp, std::int64_t limit)
 {
     std::string packet;
-    return !xmp.empty() && Exiv2::XmpParser::encode(packet, xmp) == 0
-        && std::int64_t(packet.size()) <= limit;
+    return !xmp.empty() && Exiv2::XmpParser::encode(packet, xmp) == 0 && std::int64_t(packet.size()) <= limit;
 }
 
 // True when `exif`, as Exiv2 encodes it for a JPEG or PNG, fits one JPEG segment.
@@ -125,7 +124,8 @@ CarriedMetadata::Data MetadataToWrite(const QByteArray& encoded, CarriedMetadata
 
 } // namespace
 
-QByteArray WriteCarriedMetadata(const QByteArray& encoded, CarriedMetadata metadata, const MetadataTarget& target)
+QByteArray WriteCarriedMetadata(
+    const QByteArray& encoded, CarriedMetadata metadata, const MetadataTarget& target)
 {
     const OutputFormatRow* row = FindOutputFormatRow(target.extension);
     if (!row || row->metadata != OutputMetadata::Carried || !metadata.hasAnything())

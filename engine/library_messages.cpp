@@ -2,10 +2,10 @@
 
 #include <FreeImage.h>
 #include <atomic>
-#include <exiv2/error.hpp>
 #include <cstdarg>
 #include <cstdio>
 #include <dlfcn.h>
+#include <exiv2/error.hpp>
 #include <mutex>
 #include <string>
 

@@ -28,11 +28,10 @@ namespace {
 const QString kCanonRaw = QStringLiteral("/usr/share/doc/rawtran/IMG_5952.CR2");
 
 // `bytes` (a picture file) with Exif, XMP or IPTC set by `fill`.
-template <typename Fill>
-QByteArray WithMetadata(const QByteArray& bytes, Fill fill)
+template <typename Fill> QByteArray WithMetadata(const QByteArray& bytes, Fill fill)
 {
-    Exiv2::Image::AutoPtr image
-        = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+        reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
     image->readMetadata();
     fill(*image);
     image->writeMetadata();
@@ -57,8 +56,7 @@ QByteArray Sidecar(int rating, const std::vector<std::string>& keywords)
                                "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
                                "xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\" "
                                "xmp:Rating=\""
-        + std::to_string(rating)
-        + "\" crs:Exposure2012=\"+1.00\"><dc:subject><rdf:Bag>" + items
+        + std::to_string(rating) + "\" crs:Exposure2012=\"+1.00\"><dc:subject><rdf:Bag>" + items
         + "</rdf:Bag></dc:subject></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
     return QByteArray::fromStdString(packet);
 }
@@ -214,8 +212,8 @@ TEST_F(CarriedMetadataTest, ExifThatAJpegCannotHoldIsLeftOutOfJpegAndPng)
     const std::string text(19 << 10, 'x');
     const QByteArray tiff = WithMetadata(
         QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), [&text](Exiv2::Image& image) {
-            for (const char* key : {"Exif.Image.ImageDescription", "Exif.Image.Artist", "Exif.Image.Copyright",
-                     "Exif.Photo.ImageUniqueID"})
+            for (const char* key : {"Exif.Image.ImageDescription", "Exif.Image.Artist",
+                     "Exif.Image.Copyright", "Exif.Photo.ImageUniqueID"})
                 image.exifData()[key] = text;
             image.exifData()["Exif.Photo.DateTimeOriginal"] = std::string("2022:03:04 05:06:07");
             image.xmpData()["Xmp.xmp.Rating"] = std::string("2");
@@ -363,9 +361,8 @@ TEST_F(CarriedMetadataTest, HostileMetadataNeverCostsTheFile)
 
 TEST_F(CarriedMetadataTest, FormatsThatCarryNoneAreLeftAsTheEncoderMadeThem)
 {
-    const QByteArray input = WithMetadata(MakeJpeg(16, 16), [](Exiv2::Image& image) {
-        image.exifData()["Exif.Image.Make"] = std::string("Canon");
-    });
+    const QByteArray input = WithMetadata(MakeJpeg(16, 16),
+        [](Exiv2::Image& image) { image.exifData()["Exif.Image.Make"] = std::string("Canon"); });
     const QString path = m_temp.write("plain.cr2", input);
     const QString sidecar = m_temp.write("plain.xmp", Sidecar(4, {"one"}));
     EXPECT_TRUE(ReadCarriedMetadata(path).replacesDecoderMetadata());
@@ -374,7 +371,8 @@ TEST_F(CarriedMetadataTest, FormatsThatCarryNoneAreLeftAsTheEncoderMadeThem)
     EXPECT_EQ(WriteCarriedMetadata(bmp, ReadCarriedMetadata(path), {QStringLiteral("bmp"), 16, 16}), bmp);
     // Damaged bytes of a carrying format stay as they are: the write fails, the file does not.
     const QByteArray damaged("\xFF\xD8\xFF\xE0 not a JPEG", 15);
-    EXPECT_EQ(WriteCarriedMetadata(damaged, ReadCarriedMetadata(path), {QStringLiteral("jpg"), 16, 16}), damaged);
+    EXPECT_EQ(
+        WriteCarriedMetadata(damaged, ReadCarriedMetadata(path), {QStringLiteral("jpg"), 16, 16}), damaged);
 }
 
 TEST_F(CarriedMetadataTest, InputThatExiv2CannotReadStillGetsItsSidecar)
@@ -400,15 +398,15 @@ TEST_F(CarriedMetadataTest, WorkersCarryMetadataAtTheSameTime)
     constexpr int kFiles = 8;
     for (int i = 0; i < kFiles; ++i) {
         const QString name = QStringLiteral("in/f%1.cr2").arg(i);
-        const QByteArray input = WithMetadata(MakeJpeg(16 + i, 8), [i](Exiv2::Image& image) {
-            image.exifData()["Exif.Image.Make"] = "Maker " + std::to_string(i);
-        });
+        const QByteArray input = WithMetadata(MakeJpeg(16 + i, 8),
+            [i](Exiv2::Image& image) { image.exifData()["Exif.Image.Make"] = "Maker " + std::to_string(i); });
         const QString path = m_temp.write(name, input);
         const std::string ns = "http://example.org/ns" + std::to_string(i) + "/";
-        const std::string packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-                                   "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-                                   "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
-                                   "xmlns:own"
+        const std::string packet
+            = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+              "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+              "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+              "xmlns:own"
             + std::to_string(i) + "=\"" + ns + "\" xmp:Rating=\"" + std::to_string(i % 6) + "\" own"
             + std::to_string(i) + ":Tag=\"x\"/></rdf:RDF></x:xmpmeta>";
         m_temp.write(name + ".xmp", QByteArray::fromStdString(packet));
