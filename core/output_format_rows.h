@@ -145,11 +145,18 @@ enum class SixteenBitLayout
     Rgb555,
 };
 
+// Whether the input's Exif, IPTC and XMP are written into a format's files.
+enum class OutputMetadata
+{
+    Decoder, // whatever the encoder writes of the decoder's metadata (often nothing)
+    Carried, // the input's metadata in full, written into the encoded bytes by Exiv2
+};
+
 // Everything that differs from one output format to the next: the library identifier
 // that writes it (a FreeImage FREE_IMAGE_FORMAT, or a DevIL image type), its description,
 // the permitted bit depths ("1,4,8,24", ascending) and their setting, the save flags its
-// Output settings select, its quality rule, the encoder, the layouts of 8 and 16 bits
-// and the largest width and height it is written with (0: any). The Output settings a
+// Output settings select, its quality rule, the encoder, the layouts of 8 and 16 bits,
+// the largest width and height it is written with (0: any) and the metadata it carries. The Output settings a
 // format owns (and shows in the debug report) are the rows of setting_rows.h whose
 // owner is its extension.
 struct OutputFormatRow
@@ -165,6 +172,7 @@ struct OutputFormatRow
     EightBitLayout eightBit;
     SixteenBitLayout sixteenBit;
     int32_t maxSide;
+    OutputMetadata metadata;
 };
 
 namespace output_format_rows_detail {
@@ -225,35 +233,36 @@ constexpr int32_t WebpFlags(const OutputSettings& out)
 using enum OutputEncoder;
 using enum EightBitLayout;
 using enum SixteenBitLayout;
+using enum OutputMetadata;
 using O = OutputSettings;
 
 // clang-format off
 // FreeImage formats in the order they are added, then the three written through DevIL.
 inline constexpr OutputFormatRow kOutputFormatRows[] = {
-    // extension  format identifier    description                    bppList               bit-depth setting  save flags  quality rule      encoder    8 bits   16 bits  largest side
-    { "bmp",  { 0,      "FIF_BMP" },   "Windows or OS/2 Bitmap",      "1,4,8,16,24,32",     &O::bmpBpp,        BmpFlags,   {},               FreeImage, Palette, Rgb565,  0 },
-    { "exr",  { 29,     "FIF_EXR" },   "ILM OpenEXR",                 "96",                 &O::exrBpp,        ExrFlags,   {},               FreeImage, Palette, Rgb565,  0 },
-    { "gif",  { 25,     "FIF_GIF" },   "Graphics Interchange Format", "8",                  &O::gifBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0 },
-    { "hdr",  { 26,     "FIF_HDR" },   "High Dynamic Range Image",    "96",                 &O::hdrBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0 },
-    { "ico",  { 1,      "FIF_ICO" },   "Windows Icon",                "1,4,8,16,24,32",     &O::icoBpp,        NoFlags,    {},               FreeImage, Palette, Rgb555,  128 },
-    { "j2k",  { 30,     "FIF_J2K" },   "JPEG-2000 Codestream",        "8,24,32,48",         &O::j2kBpp,        NoFlags,    {},               FreeImage, Grey,    Rgb565,  0 },
-    { "jng",  { 3,      "FIF_JNG" },   "JPEG Network Graphics",       "24,32",              &O::jngBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0 },
-    { "jp2",  { 31,     "FIF_JP2" },   "JPEG-2000 File Format",       "8,24,32,48",         &O::jp2Bpp,        NoFlags,    {},               FreeImage, Grey,    Rgb565,  0 },
-    { "jpg",  { 2,      "FIF_JPEG" },  "JPEG File Format",            "8,24",               &O::jpgBpp,        JpgFlags,   kJpgQualityRule,  FreeImage, Grey,    Rgb565,  0 },
-    { "jxr",  { 36,     "FIF_JXR" },   "JPEG XR Image Format",        "1,8,16,24,32,48,96", &O::jxrBpp,        JxrFlags,   {},               Jxrlib,    Grey,    Rgb565,  0 },
-    { "pbm",  { 7,      "FIF_PBM" },   "Portable Bitmap",             "1",                  &O::pbmBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0 },
-    { "pfm",  { 32,     "FIF_PFM" },   "Portable Floatmap",           "96",                 &O::pfmBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0 },
-    { "pgm",  { 11,     "FIF_PGM" },   "Portable Greymap",            "8",                  &O::pgmBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0 },
-    { "png",  { 13,     "FIF_PNG" },   "Portable Network Graphics",   "1,4,8,24,32,48",     &O::pngBpp,        PngFlags,   {},               FreeImage, Palette, Rgb565,  0 },
-    { "ppm",  { 14,     "FIF_PPM" },   "Portable Pixelmap",           "24,48",              &O::ppmBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0 },
-    { "tga",  { 17,     "FIF_TARGA" }, "Truevision Targa",            "8,16,24,32",         &O::tgaBpp,        TgaFlags,   {},               FreeImage, Palette, Rgb555,  0 },
-    { "tiff", { 18,     "FIF_TIFF" },  "Tagged Image File Format",    "1,4,8,24,32,48,96",  &O::tiffBpp,       TiffFlags,  {},               FreeImage, Palette, Rgb565,  0 },
-    { "wbmp", { 19,     "FIF_WBMP" },  "Wireless Bitmap",             "1",                  &O::wbmpBpp,       NoFlags,    {},               FreeImage, Palette, Rgb565,  0 },
-    { "webp", { 35,     "FIF_WEBP" },  "Google WebP Image Format",    "24,32",              &O::webpBpp,       WebpFlags,  kWebpQualityRule, FreeImage, Palette, Rgb565,  0 },
-    { "xpm",  { 23,     "FIF_XPM" },   "X11 Pixmap Format",           "24",                 &O::xpmBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0 },
-    { "psd",  { 0x0439, "IL_PSD" },    "Adobe Photoshop",             "32",                 &O::psdBpp,        NoFlags,    {},               DevIL,     Palette, Rgb565,  0 },
-    { "dds",  { 0x0437, "IL_DDS" },    "DirectDraw Surface",          "32",                 &O::ddsBpp,        NoFlags,    {},               DevIL,     Palette, Rgb565,  0 },
-    { "pcx",  { 0x0428, "IL_PCX" },    "ZSoft Paintbrush",            "24",                 &O::pcxBpp,        NoFlags,    {},               DevIL,     Palette, Rgb565,  0 },
+    // extension  format identifier    description                    bppList               bit-depth setting  save flags  quality rule      encoder    8 bits   16 bits  largest side  metadata
+    { "bmp",  { 0,      "FIF_BMP" },   "Windows or OS/2 Bitmap",      "1,4,8,16,24,32",     &O::bmpBpp,        BmpFlags,   {},               FreeImage, Palette, Rgb565,  0,            Decoder },
+    { "exr",  { 29,     "FIF_EXR" },   "ILM OpenEXR",                 "96",                 &O::exrBpp,        ExrFlags,   {},               FreeImage, Palette, Rgb565,  0,            Decoder },
+    { "gif",  { 25,     "FIF_GIF" },   "Graphics Interchange Format", "8",                  &O::gifBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0,            Decoder },
+    { "hdr",  { 26,     "FIF_HDR" },   "High Dynamic Range Image",    "96",                 &O::hdrBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0,            Decoder },
+    { "ico",  { 1,      "FIF_ICO" },   "Windows Icon",                "1,4,8,16,24,32",     &O::icoBpp,        NoFlags,    {},               FreeImage, Palette, Rgb555,  128,          Decoder },
+    { "j2k",  { 30,     "FIF_J2K" },   "JPEG-2000 Codestream",        "8,24,32,48",         &O::j2kBpp,        NoFlags,    {},               FreeImage, Grey,    Rgb565,  0,            Decoder },
+    { "jng",  { 3,      "FIF_JNG" },   "JPEG Network Graphics",       "24,32",              &O::jngBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0,            Decoder },
+    { "jp2",  { 31,     "FIF_JP2" },   "JPEG-2000 File Format",       "8,24,32,48",         &O::jp2Bpp,        NoFlags,    {},               FreeImage, Grey,    Rgb565,  0,            Carried },
+    { "jpg",  { 2,      "FIF_JPEG" },  "JPEG File Format",            "8,24",               &O::jpgBpp,        JpgFlags,   kJpgQualityRule,  FreeImage, Grey,    Rgb565,  0,            Carried },
+    { "jxr",  { 36,     "FIF_JXR" },   "JPEG XR Image Format",        "1,8,16,24,32,48,96", &O::jxrBpp,        JxrFlags,   {},               Jxrlib,    Grey,    Rgb565,  0,            Decoder },
+    { "pbm",  { 7,      "FIF_PBM" },   "Portable Bitmap",             "1",                  &O::pbmBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0,            Decoder },
+    { "pfm",  { 32,     "FIF_PFM" },   "Portable Floatmap",           "96",                 &O::pfmBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0,            Decoder },
+    { "pgm",  { 11,     "FIF_PGM" },   "Portable Greymap",            "8",                  &O::pgmBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0,            Decoder },
+    { "png",  { 13,     "FIF_PNG" },   "Portable Network Graphics",   "1,4,8,24,32,48",     &O::pngBpp,        PngFlags,   {},               FreeImage, Palette, Rgb565,  0,            Carried },
+    { "ppm",  { 14,     "FIF_PPM" },   "Portable Pixelmap",           "24,48",              &O::ppmBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0,            Decoder },
+    { "tga",  { 17,     "FIF_TARGA" }, "Truevision Targa",            "8,16,24,32",         &O::tgaBpp,        TgaFlags,   {},               FreeImage, Palette, Rgb555,  0,            Decoder },
+    { "tiff", { 18,     "FIF_TIFF" },  "Tagged Image File Format",    "1,4,8,24,32,48,96",  &O::tiffBpp,       TiffFlags,  {},               FreeImage, Palette, Rgb565,  0,            Carried },
+    { "wbmp", { 19,     "FIF_WBMP" },  "Wireless Bitmap",             "1",                  &O::wbmpBpp,       NoFlags,    {},               FreeImage, Palette, Rgb565,  0,            Decoder },
+    { "webp", { 35,     "FIF_WEBP" },  "Google WebP Image Format",    "24,32",              &O::webpBpp,       WebpFlags,  kWebpQualityRule, FreeImage, Palette, Rgb565,  0,            Carried },
+    { "xpm",  { 23,     "FIF_XPM" },   "X11 Pixmap Format",           "24",                 &O::xpmBpp,        NoFlags,    {},               FreeImage, Palette, Rgb565,  0,            Decoder },
+    { "psd",  { 0x0439, "IL_PSD" },    "Adobe Photoshop",             "32",                 &O::psdBpp,        NoFlags,    {},               DevIL,     Palette, Rgb565,  0,            Carried },
+    { "dds",  { 0x0437, "IL_DDS" },    "DirectDraw Surface",          "32",                 &O::ddsBpp,        NoFlags,    {},               DevIL,     Palette, Rgb565,  0,            Decoder },
+    { "pcx",  { 0x0428, "IL_PCX" },    "ZSoft Paintbrush",            "24",                 &O::pcxBpp,        NoFlags,    {},               DevIL,     Palette, Rgb565,  0,            Decoder },
 };
 // clang-format on
 

@@ -1,6 +1,7 @@
 #include "engine/conversion_worker.h"
 
 #include "core/random_draws.h"
+#include "engine/carried_metadata.h"
 #include "engine/conversion_run.h"
 #include "engine/file_dates.h"
 #include "engine/pipeline.h"
@@ -123,6 +124,7 @@ void ParallelRun::run()
     // Besides the files in work, at most one per worker waits for its turn to be written.
     m_window = 2 * qsizetype(workers);
     m_clock.start();
+    PrepareMetadataLibrary();
 
     std::vector<std::thread> helpers;
     const int decoderThreads = workers > 1 ? std::max(1, cores / workers) : 0;

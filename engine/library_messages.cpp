@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <dlfcn.h>
+#include <exiv2/error.hpp>
 #include <mutex>
 #include <string>
 
@@ -78,6 +79,18 @@ void ReportLibRaw(const std::string& text)
     }
 }
 
+// Exiv2's warnings and errors (a damaged file's metadata) arrive as whole texts, most with
+// their own line end.
+void OnExiv2Message(int, const char* message)
+{
+    if (g_messageMode.load() != MessageMode::Debug || !message)
+        return;
+    std::string text(message);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    WriteErrorLine("Exiv2: " + text);
+}
+
 } // namespace
 
 // LibRaw prints a damaged file's "unknown file: Unexpected end of file" and "data corrupted at"
@@ -105,5 +118,6 @@ void InstallLibraryMessageHandlers(bool debug)
     std::call_once(installed, [] {
         FreeImage_SetOutputMessage(OnFreeImageMessage);
         InstallTiffHandlers();
+        Exiv2::LogMsg::setHandler(OnExiv2Message);
     });
 }

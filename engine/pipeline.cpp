@@ -3,6 +3,7 @@
 #include "core/format_registry.h"
 #include "engine/atomic_write.h"
 #include "engine/bitmap.h"
+#include "engine/carried_metadata.h"
 #include "engine/colour_steps.h"
 #include "engine/decoration_steps.h"
 #include "engine/encode.h"
@@ -31,6 +32,14 @@ int HeightOf(const Bitmap& image)
 bool Always(const FileInWork&)
 {
     return true;
+}
+
+// Removes the metadata the decoder attached to `image`, which every FreeImage encoder would
+// otherwise write beside the metadata that replaces it.
+void DropDecoderMetadata(FIBITMAP* image)
+{
+    for (int model = FIMD_COMMENTS; model <= FIMD_EXIF_RAW; ++model)
+        FreeImage_SetMetadata(FREE_IMAGE_MDMODEL(model), image, nullptr, nullptr);
 }
 
 // True when both paths exist and name one file, whatever their spelling.
@@ -104,10 +113,21 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
     }
     job.sourceBpp = int32_t(FreeImage_GetBPP(image.get()));
 
-    // The input's metadata rides in a small holder while the steps replace the picture.
-    const Bitmap metadataHolder(FreeImage_AllocateT(FIT_BITMAP, 10, 10, 8));
-    if (metadataHolder)
-        FreeImage_CloneMetadata(metadataHolder.get(), image.get());
+    // The input's metadata, read once beside the decode, for formats that carry it. Where
+    // Exiv2 cannot read the input, the decoder's metadata rides in a small holder while the
+    // steps replace the picture, and the encoder writes what it can of it.
+    const OutputFormatRow* row = FindOutputFormatRow(job.outputExtension);
+    CarriedMetadata carried = row && row->metadata == OutputMetadata::Carried
+        ? ReadCarriedMetadata(job.inputPath)
+        : CarriedMetadata();
+    Bitmap metadataHolder;
+    if (carried.replacesDecoderMetadata()) {
+        DropDecoderMetadata(image.get());
+    } else {
+        metadataHolder.reset(FreeImage_AllocateT(FIT_BITMAP, 10, 10, 8));
+        if (metadataHolder)
+            FreeImage_CloneMetadata(metadataHolder.get(), image.get());
+    }
 
     FileInWork file{job, settings, {}};
     for (const PipelineStep& step : kPipeline) {
@@ -130,6 +150,10 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
     const SaveOptions options = SaveOptionsFor(job, settings.output, depth.bpp);
     result.bytes
         = EncodeOutputImage(depth.image.get(), metadataHolder.get(), options, OutputFolderOf(job, settings));
+    if (result.bytes) {
+        const MetadataTarget target{job.outputExtension, WidthOf(depth.image), HeightOf(depth.image)};
+        *result.bytes = WriteCarriedMetadata(*result.bytes, std::move(carried), target);
+    }
     result.outcome.kind = result.bytes ? FileOutcome::Converted : FileOutcome::EncoderRefused;
     return result;
 }

@@ -9,14 +9,14 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     libfreeimage-dev libdevil-dev libjxr-dev libjxr-tools
-    qt6-base-dev libzip-dev libfontconfig-dev
+    qt6-base-dev libzip-dev libfontconfig-dev libexiv2-dev
     fonts-liberation fonts-dejavu-core fontconfig
     libgtest-dev
     rawtran-doc
     xvfb xdotool imagemagick
 )
 if [[ "${1:-}" == "--bench" ]]; then
-    packages+=(hyperfine time libraw-bin dcraw libjpeg-turbo-progs)
+    packages+=(hyperfine time libraw-bin dcraw libjpeg-turbo-progs valgrind)
 fi
 
 missing=()

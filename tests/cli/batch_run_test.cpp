@@ -3,6 +3,7 @@
 #include "engine/bitmap.h"
 #include "engine/devil_save.h"
 #include "engine/library_messages.h"
+#include "tests/support/metadata_read_back.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_images.h"
@@ -637,8 +638,11 @@ TEST(BatchRun, CanonRawWithItsEmbeddedPreview)
         ExpectFinished(run, 0);
         const QString path = out + "IMG_5952." + format;
         EXPECT_EQ(ReadPicture(path), (Picture{1728, 1152, 24}));
-        EXPECT_EQ(ExifText(LoadPicture(path, true).get(), "Make"), "Canon");
-        EXPECT_EQ(ExifText(LoadPicture(path, true).get(), "Model"), "EOS 30D");
+        // The camera's own texts (WebP keeps its Exif as bare TIFF data, which FreeImage
+        // does not read).
+        const ReadBack back = ReadMetadataOf(path);
+        EXPECT_EQ(back.text("Exif.Image.Make"), "Canon");
+        EXPECT_EQ(back.text("Exif.Image.Model"), "Canon EOS 30D");
     }
 }
 
@@ -646,8 +650,6 @@ TEST(BatchRun, UprightPictureKeepsNoOrientationToTurnItAgain)
 {
     // A 32 x 16 JPEG whose only Exif tag is Orientation 6 (turn 90 degrees clockwise to view).
     const QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
-    QByteArray uprightExif = exif;
-    uprightExif[24] = '\x01';
     const QByteArray segment = QByteArray("\xFF\xE1\0", 3) + char(exif.size() + 2) + exif;
     const QByteArray jpeg = MakeJpeg(32, 16);
     const TempFolder temp;
@@ -670,9 +672,37 @@ TEST(BatchRun, UprightPictureKeepsNoOrientationToTurnItAgain)
         ASSERT_TRUE(FreeImage_GetPixelColor(image.get(), 8, 3, &bottom));
         EXPECT_GT(top.rgbRed, top.rgbBlue + 100);
         EXPECT_GT(bottom.rgbBlue, bottom.rgbRed + 100);
-        EXPECT_EQ(ExifOrientation(LoadPicture(path, true).get()), 1u);
-        EXPECT_EQ(ExifRawBlock(LoadPicture(path, true).get()), uprightExif);
+        const ReadBack back = ReadMetadataOf(path);
+        EXPECT_EQ(back.text("Exif.Image.Orientation"), "1");
+        EXPECT_EQ(back.exifKeysWith("Orientation"), std::vector<std::string>{"Exif.Image.Orientation"});
     }
+}
+
+TEST(BatchRun, MetadataWarningsGoToStandardErrorInDebugModeOnly)
+{
+    // A JPEG whose Exif holds Make and a value that claims a gigabyte.
+    const QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x02\0"
+                          "\x0f\x01\x02\0\x06\0\0\0\x26\0\0\0"
+                          "\x9b\x9c\x01\0\xff\xff\xff\x3f\x10\0\0\0"
+                          "\0\0\0\0Canon\0",
+        6 + 8 + 2 + 24 + 4 + 6);
+    const QByteArray segment = QByteArray("\xFF\xE1\0", 3) + char(exif.size() + 2) + exif;
+    const QByteArray jpeg = MakeJpeg(32, 16);
+    const TempFolder temp;
+    const QString input = temp.write("in/claims.cr2", jpeg.left(2) + segment + jpeg.mid(2));
+    const QString out = temp.makeFolder("out");
+    const QByteArray warning = "Exiv2: Directory Image, entry 0x9c9b has invalid size";
+
+    const RunResult debug = RunPixwright({"-i", input, "-o", out, "-c", "png", "-d"});
+    ExpectFinished(debug, 0, true);
+    EXPECT_TRUE(debug.err.contains(warning)) << Shown(debug);
+    EXPECT_FALSE(debug.out.contains("Exiv2")) << Shown(debug);
+    EXPECT_EQ(ReadMetadataOf(out + "claims.png").text("Exif.Image.Make"), "Canon");
+
+    const RunResult quiet = RunPixwright({"-i", input, "-o", out, "-c", "png", "-q"});
+    ExpectFinished(quiet, 0);
+    EXPECT_FALSE(quiet.err.contains("Exiv2")) << Shown(quiet);
+    EXPECT_EQ(quiet.out, QByteArray());
 }
 
 TEST(BatchRun, TurnedCameraRawKeepsNoOrientationToTurnItAgain)
@@ -691,7 +721,7 @@ TEST(BatchRun, TurnedCameraRawKeepsNoOrientationToTurnItAgain)
     const QString path = out + "portrait.jpg";
     EXPECT_EQ(ReadPicture(path), (Picture{1152, 1728, 24}));
     EXPECT_EQ(ExifOrientation(LoadPicture(path, true).get()), 1u);
-    EXPECT_EQ(ExifText(LoadPicture(path, true).get(), "Model"), "EOS 30D");
+    EXPECT_EQ(ExifText(LoadPicture(path, true).get(), "Model"), "Canon EOS 30D");
 }
 
 TEST(BatchRun, CanonRawFullDecode)
