@@ -46,3 +46,35 @@ QString ProgramBaseName()
 {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).completeBaseName();
 }
+
+QStringList ProgramDataFolders(const QString& programFolder)
+{
+    QString folder = programFolder;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const QString installed = QDir::cleanPath(folder + QStringLiteral("../share/pixwright")) + u'/';
+    return {folder + QStringLiteral("data/"), installed};
+}
+
+QString FindProgramData(const QString& subfolder, const QString& programFolder)
+{
+    for (const QString& folder : ProgramDataFolders(programFolder)) {
+        if (QFileInfo(folder + subfolder).isDir())
+            return folder + subfolder + u'/';
+    }
+    return {};
+}
+
+QString UserDataFolder()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME").trimmed();
+    if (data.isEmpty() || !data.startsWith(u'/')) {
+        const QString home = qEnvironmentVariable("HOME").trimmed();
+        if (home.isEmpty())
+            return {};
+        data = home + QStringLiteral("/.local/share");
+    }
+    if (!data.endsWith(u'/'))
+        data += u'/';
+    return data + QStringLiteral("pixwright/");
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The folders the system names, as Linux provides them.
 enum class SpecialFolder
@@ -21,3 +22,16 @@ QString ProgramFolder();
 
 // The program file's name without folder and extension.
 QString ProgramBaseName();
+
+// The folders the program's own data is looked for in, in this order, each ending in "/":
+// data/ beside the program file (as a build folder has it), then ../share/pixwright/
+// relative to it (wherever the program is installed). Nothing is ever written there.
+QStringList ProgramDataFolders(const QString& programFolder);
+
+// The first of the program's data folders that holds `subfolder`, as
+// <data folder><subfolder>/; empty when none does.
+QString FindProgramData(const QString& subfolder, const QString& programFolder = ProgramFolder());
+
+// The user's own data folder: $XDG_DATA_HOME/pixwright/, else ~/.local/share/pixwright/,
+// ending in "/"; empty when neither can be resolved. Not created.
+QString UserDataFolder();

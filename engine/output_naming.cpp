@@ -4,6 +4,7 @@
 #include "engine/output_depth.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -42,6 +43,7 @@ struct NamingToken
 {
     QStringView token;
     QString (*value)(const NamingValues&);
+    std::string_view meaning; // for the manual page
 };
 
 // The tokens in the order they are expanded. A value is inserted before later tokens
@@ -49,25 +51,25 @@ struct NamingToken
 // ("a%n%" as a base name becomes "a00001"), never by an earlier one.
 // clang-format off
 constexpr NamingToken kNamingTokens[] = {
-    // token            value
-    { u"%filename%",    [](const NamingValues& v) { return BaseName(v); } },
-    { u"%filename[u]%", [](const NamingValues& v) { return BaseName(v).toUpper(); } },
-    { u"%filename[l]%", [](const NamingValues& v) { return BaseName(v).toLower(); } },
-    { u"%filename[t]%", [](const NamingValues& v) { return TitleCase(BaseName(v)); } },
-    { u"%ext%",         [](const NamingValues& v) { return v.outputExtension; } },
-    { u"%ext[u]%",      [](const NamingValues& v) { return v.outputExtension.toUpper(); } },
-    { u"%ext[t]%",      [](const NamingValues& v) { return TitleCase(v.outputExtension); } },
-    { u"%yyyy%",        [](const NamingValues& v) { return Padded(v.localNow.date().year(), 4); } },
-    { u"%mm%",          [](const NamingValues& v) { return Padded(v.localNow.date().month(), 2); } },
-    { u"%dd%",          [](const NamingValues& v) { return Padded(v.localNow.date().day(), 2); } },
-    { u"%hh%",          [](const NamingValues& v) { return Padded(v.localNow.time().hour(), 2); } },
-    { u"%ii%",          [](const NamingValues& v) { return Padded(v.localNow.time().minute(), 2); } },
-    { u"%ss%",          [](const NamingValues& v) { return Padded(v.localNow.time().second(), 2); } },
-    { u"%bpp%",         [](const NamingValues& v) { return QString::number(v.outputBpp); } },
-    { u"%width%",       [](const NamingValues& v) { return QString::number(v.finalWidth); } },
-    { u"%height%",      [](const NamingValues& v) { return QString::number(v.finalHeight); } },
-    { u"%rnd%",         [](const NamingValues& v) { return FiveDigits(v.randomNumber); } },
-    { u"%n%",           [](const NamingValues& v) { return FiveDigits(v.sequenceNumber); } },
+    // token            value                                                                meaning
+    { u"%filename%",    [](const NamingValues& v) { return BaseName(v); },                    "the input's name without its extension" },
+    { u"%filename[u]%", [](const NamingValues& v) { return BaseName(v).toUpper(); },          "the same in upper case" },
+    { u"%filename[l]%", [](const NamingValues& v) { return BaseName(v).toLower(); },          "the same in lower case" },
+    { u"%filename[t]%", [](const NamingValues& v) { return TitleCase(BaseName(v)); },         "the same, first letter in upper case, the rest in lower case" },
+    { u"%ext%",         [](const NamingValues& v) { return v.outputExtension; },              "the output extension" },
+    { u"%ext[u]%",      [](const NamingValues& v) { return v.outputExtension.toUpper(); },    "the output extension in upper case" },
+    { u"%ext[t]%",      [](const NamingValues& v) { return TitleCase(v.outputExtension); },   "the output extension, first letter in upper case" },
+    { u"%yyyy%",        [](const NamingValues& v) { return Padded(v.localNow.date().year(), 4); },   "the year of the conversion" },
+    { u"%mm%",          [](const NamingValues& v) { return Padded(v.localNow.date().month(), 2); },  "its month, two digits" },
+    { u"%dd%",          [](const NamingValues& v) { return Padded(v.localNow.date().day(), 2); },    "its day, two digits" },
+    { u"%hh%",          [](const NamingValues& v) { return Padded(v.localNow.time().hour(), 2); },   "its hour, two digits" },
+    { u"%ii%",          [](const NamingValues& v) { return Padded(v.localNow.time().minute(), 2); }, "its minute, two digits" },
+    { u"%ss%",          [](const NamingValues& v) { return Padded(v.localNow.time().second(), 2); }, "its second, two digits" },
+    { u"%bpp%",         [](const NamingValues& v) { return QString::number(v.outputBpp); },   "the bits per pixel written" },
+    { u"%width%",       [](const NamingValues& v) { return QString::number(v.finalWidth); },  "the output's width in pixels" },
+    { u"%height%",      [](const NamingValues& v) { return QString::number(v.finalHeight); }, "the output's height in pixels" },
+    { u"%rnd%",         [](const NamingValues& v) { return FiveDigits(v.randomNumber); },     "a random number of five digits" },
+    { u"%n%",           [](const NamingValues& v) { return FiveDigits(v.sequenceNumber); },   "the file's number in the run, five digits, from 00001" },
 };
 // clang-format on
 
@@ -121,4 +123,12 @@ QString ExpandWatermarkText(const QString& text, const NamingValues& values)
             result = Expand(result, row, values);
     }
     return result;
+}
+
+std::vector<NamingTokenDoc> NamingTokenDocs()
+{
+    std::vector<NamingTokenDoc> docs;
+    for (const NamingToken& row : kNamingTokens)
+        docs.push_back({row.token.toString(), QString::fromLatin1(row.meaning.data(), qsizetype(row.meaning.size()))});
+    return docs;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <vector>
 
 // What the naming tokens read for one file. Filled per file, so that several files
 // can be named at once without touching the process-wide records.
@@ -39,3 +40,10 @@ QString OutputFileName(const QString& mask, const NamingValues& values);
 // and "%eol%" is left for the watermark to break lines at.
 QString ExpandWatermarkText(const QString& text, const NamingValues& values);
 
+// A filename-mask token and what it stands for, in the order the tokens are expanded.
+struct NamingTokenDoc
+{
+    QString token;
+    QString meaning;
+};
+std::vector<NamingTokenDoc> NamingTokenDocs();

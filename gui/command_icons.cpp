@@ -341,13 +341,15 @@ QIcon CommandIcon(const QString& name)
     return icon;
 }
 
-QImage LogoImage()
+QImage LogoImage(int edge)
 {
+    // Drawn on a grid of 96 x 96, scaled to the edge asked for.
     constexpr int kEdge = 96;
-    QImage image(kEdge, kEdge, QImage::Format_ARGB32_Premultiplied);
+    QImage image(edge, edge, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(qreal(edge) / kEdge, qreal(edge) / kEdge);
 
     // A rounded tile in the blue of the pictograms.
     QLinearGradient sky(0, 0, 0, kEdge);

@@ -18,8 +18,9 @@ QStringList CommandNames();
 // (16, 24, 32, 48, 64).
 QIcon CommandIcon(const QString& name);
 
-// The product logo, 96 x 96: a camera's aperture over a photo frame.
-QImage LogoImage();
+// The product logo, `edge` pixels square (96 by default): a camera's aperture over a photo
+// frame.
+QImage LogoImage(int edge = 96);
 
 // The toolbar icon edge of an Interface/UI Size value: 0 gives 16, 1 24, 2 32, 3 48,
 // 4 64, any other value 16.

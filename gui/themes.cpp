@@ -27,7 +27,7 @@ constexpr int kMaxPictureEdge = 512;
 
 struct ThemeRecords
 {
-    QString folder;
+    QStringList folders;
     std::vector<InstalledTheme> installed;
 };
 
@@ -90,9 +90,14 @@ void LoadSet(const ThemePackage& package, const QString& config, int size, void 
 
 } // namespace
 
-QString DefaultThemeFolder()
+QStringList DefaultThemeFolders()
 {
-    return ProgramFolder() + QStringLiteral("data/themes/");
+    QStringList folders;
+    if (const QString own = FindProgramData(QStringLiteral("themes")); !own.isEmpty())
+        folders.append(own);
+    if (const QString user = UserDataFolder(); !user.isEmpty())
+        folders.append(user + QStringLiteral("themes/"));
+    return folders;
 }
 
 const std::vector<InstalledTheme>& InstalledThemes()
@@ -102,30 +107,41 @@ const std::vector<InstalledTheme>& InstalledThemes()
 
 QString ThemeFolder()
 {
-    return Themes().folder;
+    return Themes().folders.value(0);
+}
+
+void ListThemes(const QStringList& folders)
+{
+    ThemeRecords& records = Themes();
+    records.folders = folders;
+    records.installed.clear();
+    for (const QString& folder : folders) {
+        const QFileInfoList files
+            = QDir(folder).entryInfoList({QStringLiteral("*.zip")}, QDir::Files | QDir::NoDotAndDotDot);
+        QStringList keys;
+        for (const QFileInfo& file : files)
+            keys.append(file.completeBaseName());
+        std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
+            const int order = a.compare(b, Qt::CaseInsensitive);
+            return order != 0 ? order < 0 : a < b;
+        });
+        for (const QString& key : keys) {
+            const bool listed = std::any_of(records.installed.begin(), records.installed.end(),
+                [&key](const InstalledTheme& theme) { return theme.key == key; });
+            if (listed)
+                continue;
+            ThemePackage package;
+            QString problem;
+            if (!package.open(PackagePath(folder, key), &problem))
+                ReportUnreadable(PackagePath(folder, key), problem);
+            records.installed.push_back({key, ThemeDisplayName(folder, key), PackagePath(folder, key)});
+        }
+    }
 }
 
 void ListThemes(const QString& folder)
 {
-    ThemeRecords& records = Themes();
-    records.folder = folder;
-    records.installed.clear();
-    const QFileInfoList files
-        = QDir(folder).entryInfoList({QStringLiteral("*.zip")}, QDir::Files | QDir::NoDotAndDotDot);
-    QStringList keys;
-    for (const QFileInfo& file : files)
-        keys.append(file.completeBaseName());
-    std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
-        const int order = a.compare(b, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
-    });
-    for (const QString& key : keys) {
-        ThemePackage package;
-        QString problem;
-        if (!package.open(PackagePath(folder, key), &problem))
-            ReportUnreadable(PackagePath(folder, key), problem);
-        records.installed.push_back({key, ThemeDisplayName(folder, key)});
-    }
+    ListThemes(QStringList{folder});
 }
 
 QString ThemeDisplayName(const QString& folder, const QString& key)
@@ -143,10 +159,17 @@ void LoadThemeIcons(bool menuIcons, bool toolbarIcons)
 {
     const ThemeRecords& records = Themes();
     QString& theme = AppSettings().interface.uiTheme;
-    if (!QFileInfo::exists(PackagePath(records.folder, theme)) && !records.installed.empty())
+    const auto packageOf = [&records](const QString& key) {
+        for (const InstalledTheme& installed : records.installed) {
+            if (installed.key == key)
+                return installed.package;
+        }
+        return PackagePath(records.folders.value(0), key);
+    };
+    if (!QFileInfo::exists(packageOf(theme)) && !records.installed.empty())
         theme = records.installed.back().key;
 
-    const QString path = PackagePath(records.folder, theme);
+    const QString path = packageOf(theme);
     ThemePackage package;
     QString problem;
     if (!package.open(path, &problem)) {
@@ -165,8 +188,13 @@ void LoadThemeIcons(bool menuIcons, bool toolbarIcons)
             SetToolbarPicture);
 }
 
+void ApplyConfiguredTheme(const QStringList& folders)
+{
+    ListThemes(folders);
+    LoadThemeIcons(true, true);
+}
+
 void ApplyConfiguredTheme(const QString& folder)
 {
-    ListThemes(folder);
-    LoadThemeIcons(true, true);
+    ApplyConfiguredTheme(QStringList{folder});
 }

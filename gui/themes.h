@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <utility>
 #include <vector>
 
@@ -8,26 +9,32 @@
 // (8-bit INI text: [Theme] Name, [Icons] one picture per command name) and PNG pictures.
 // Main thread only.
 
-// The program's theme folder: "data/themes/" in the program folder.
-QString DefaultThemeFolder();
+// The theme folders, in the order they are listed: the program's own (data/themes/ beside
+// the program, else ../share/pixwright/themes/ from it), then the user's
+// ($XDG_DATA_HOME/pixwright/themes/).
+QStringList DefaultThemeFolders();
 
-// One installed theme: its key (the package's name without ".zip") and display name.
+// One installed theme: its key (the package's name without ".zip"), display name and
+// package file.
 struct InstalledTheme
 {
     QString key;
     QString displayName;
+    QString package;
 };
 
-// InstalledThemes: the packages of the folder of the last ListThemes, sorted by key
-// without regard to letter case; the last of them is the fallback theme.
+// InstalledThemes: the packages of the folders of the last ListThemes, folder by folder,
+// each folder's sorted by key without regard to letter case (a key listed already is
+// passed over); the last of them is the fallback theme.
 const std::vector<InstalledTheme>& InstalledThemes();
 
-// The folder that ListThemes read last ("" before the first call).
+// The first folder that ListThemes read last ("" before the first call).
 QString ThemeFolder();
 
-// Fills InstalledThemes from the "*.zip" files of `folder` (ending in "/"); a missing
-// folder gives none. A package that cannot be opened is listed under its key and named
-// in one line on standard error.
+// Fills InstalledThemes from the "*.zip" files of `folders` (each ending in "/"); a
+// missing folder gives none. A package that cannot be opened is listed under its key and
+// named in one line on standard error.
+void ListThemes(const QStringList& folders);
 void ListThemes(const QString& folder);
 
 // The [Theme] Name of the first 255 bytes of a package's theme.cfg; the key itself when
@@ -45,5 +52,6 @@ QString ThemeDisplayName(const QString& folder, const QString& key);
 void LoadThemeIcons(bool menuIcons, bool toolbarIcons);
 
 // The theme step of start-up (and of the screenshot mode): lists the packages of
-// `folder` and loads the configured theme's pictures into both icon sets.
-void ApplyConfiguredTheme(const QString& folder = DefaultThemeFolder());
+// `folders` and loads the configured theme's pictures into both icon sets.
+void ApplyConfiguredTheme(const QStringList& folders = DefaultThemeFolders());
+void ApplyConfiguredTheme(const QString& folder);

@@ -14,6 +14,7 @@ packages=(
     libgtest-dev
     rawtran-doc
     xvfb xdotool imagemagick
+    dpkg-dev file lintian mandoc desktop-file-utils appstream parallel
 )
 if [[ "${1:-}" == "--bench" ]]; then
     packages+=(hyperfine time libraw-bin dcraw libjpeg-turbo-progs valgrind)

@@ -2,7 +2,8 @@
 # Builds and runs the whole test suite twice: in the release build, and in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer; between them it starts
 # the window on a virtual screen (scripts/window_screenshot.sh, the pages of the
-# preferences window, the documentation pictures of -T); then the tests
+# preferences window, the documentation pictures of -T) and makes and checks the Debian
+# package (scripts/check_package.sh); then the tests
 # that run several threads at once (labelled "threads" in tests/CMakeLists.txt) in a
 # build with ThreadSanitizer. Any sanitizer report fails the run, the first time it
 # shows. Warnings are errors in every build.
@@ -32,6 +33,11 @@ echo "== the window on a virtual screen"
 bash scripts/window_screenshot.sh build/window.png build/release/pixwright
 bash scripts/preferences_screenshots.sh build/preferences build/release/tests/preferences_pages
 bash scripts/screenshot_mode.sh build/screenshots build/release/pixwright
+
+echo "== the Debian package"
+rm -f build/release/pixwright_*.deb
+(cd build/release && cpack -G DEB >/dev/null)
+bash scripts/check_package.sh
 
 echo "== sanitizer build (address, undefined)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=86"

@@ -103,3 +103,30 @@ TEST(StartUp, LockWithoutRuntimeFolderUsesTmpWithTheUserId)
     const QString path = InstanceLock::LockPath("Tarnwick Pixelwright 1.6");
     EXPECT_TRUE(path.startsWith("/tmp/Tarnwick Pixelwright 1.6.")) << path.toStdString();
 }
+
+TEST(StartUp, ProgramDataIsFoundBesideTheProgramThenUnderShare)
+{
+    // A build folder (data/ beside the program) and an install prefix (bin/ and share/).
+    const TempFolder temp;
+    temp.makeFolder("build/data/themes");
+    temp.makeFolder("prefix/bin");
+    temp.makeFolder("prefix/share/pixwright/themes");
+    temp.makeFolder("bare/bin");
+    EXPECT_EQ(FindProgramData("themes", temp.file("build/")), temp.file("build/data/themes/"));
+    EXPECT_EQ(FindProgramData("themes", temp.file("prefix/bin")), temp.file("prefix/share/pixwright/themes/"));
+    EXPECT_EQ(FindProgramData("themes", temp.file("bare/bin/")), QString());
+    EXPECT_EQ(ProgramDataFolders(temp.file("prefix/bin/")),
+        QStringList({temp.file("prefix/bin/data/"), temp.file("prefix/share/pixwright/")}));
+}
+
+TEST(StartUp, UserDataFolderFollowsXdgThenHome)
+{
+    const TempFolder temp;
+    {
+        const EnvGuard data("XDG_DATA_HOME", temp.file("data").toUtf8());
+        EXPECT_EQ(UserDataFolder(), temp.file("data/pixwright/"));
+    }
+    const EnvGuard data("XDG_DATA_HOME", "relative/is/ignored");
+    const EnvGuard home("HOME", temp.path().chopped(1).toUtf8());
+    EXPECT_EQ(UserDataFolder(), temp.path() + ".local/share/pixwright/");
+}

@@ -71,6 +71,28 @@ TEST_F(ThemeTest, AMissingThemeGivesWayToThePackageListedLast)
     EXPECT_TRUE(MenuPicture(QStringLiteral("Exit")).isNull()); // not supplied: built-in
 }
 
+TEST_F(ThemeTest, TheUsersThemesFollowTheInstalledOnes)
+{
+    // The installed folder holds "standard"; the user's holds "mine" and a "standard" of
+    // its own, which is passed over. The user's theme is chosen from its own folder.
+    writeTheme(QStringLiteral("standard"), "Standard", kGreen, {16, 32});
+    const QString installed = folder;
+    folder = temp.makeFolder(QStringLiteral("user/pixwright/themes"));
+    writeTheme(QStringLiteral("mine"), "Mine", kRed, {16, 32});
+    writeTheme(QStringLiteral("standard"), "Other", kRed, {16, 32});
+    AppSettings().interface.uiTheme = QStringLiteral("mine");
+    ApplyConfiguredTheme(QStringList{installed, folder});
+
+    ASSERT_EQ(InstalledThemes().size(), 2u);
+    EXPECT_EQ(InstalledThemes()[0].displayName, QStringLiteral("Standard"));
+    EXPECT_EQ(InstalledThemes()[1].key, QStringLiteral("mine"));
+    EXPECT_EQ(MenuColour("New"), kRed);
+
+    AppSettings().interface.uiTheme = QStringLiteral("standard");
+    LoadThemeIcons(true, false);
+    EXPECT_EQ(MenuColour("New"), kGreen);
+}
+
 TEST_F(ThemeTest, AnEntryNamedWithPngServesEverySize)
 {
     ASSERT_TRUE(WriteZip(folder + QStringLiteral("conv.zip"),
