@@ -8,24 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/preferences}
 program=${2:-build/release/tests/preferences_pages}
-for tool in Xvfb identify; do
-    command -v "$tool" >/dev/null || { echo "preferences_screenshots: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-done
+source scripts/virtual_screen.sh
+need_tools preferences_screenshots Xvfb xdotool identify
 [[ -x $program ]] || { echo "preferences_screenshots: no program at $program (build it first)" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pixwright-preferences.XXXXXX")
-server=
-cleanup() {
-    [[ -n $server ]] && kill "$server" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-source scripts/virtual_screen.sh
-start_virtual_screen "$work" preferences_screenshots
-mkdir -p "$work/run" "$work/config"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
+open_virtual_session preferences_screenshots
 
 mkdir -p "$out"
 rm -f "$out"/preferences-*.png

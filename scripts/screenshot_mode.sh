@@ -9,26 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 shots=${1:-build/screenshots}
 program=${2:-build/release/pixwright}
-for tool in Xvfb xdotool identify; do
-    command -v "$tool" >/dev/null || { echo "screenshot_mode: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/pixwright-shots.XXXXXX")
-server=
-cleanup() {
-    [[ -n $server ]] && kill "$server" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source=scripts/virtual_screen.sh
 source scripts/virtual_screen.sh
-start_virtual_screen "$work" screenshot_mode
+need_tools screenshot_mode Xvfb xdotool identify
 
-mkdir -p "$work/run" "$work/config"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
-export PIXWRIGHT_UPDATE_ADDRESS=127.0.0.1:9
+open_virtual_session screenshot_mode
 
 fail() { echo "screenshot_mode: $*" >&2; exit 1; }
 

@@ -1,4 +1,36 @@
 # Sourced by the scripts that show the window on a virtual screen of their own.
+
+# need_tools NAME TOOL...: says which tool is missing, as NAME, and exits 1.
+need_tools() {
+    local name=$1 tool
+    shift
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "$name: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+    done
+}
+
+# open_virtual_session NAME: a work folder of its own (`work`), a virtual screen, and the
+# program's lock and configuration folders inside the work folder; the update check meets
+# a closed port on this machine. At exit the server, the process in `program_pid` (when
+# the caller sets it) and the work folder go.
+open_virtual_session() {
+    local name=$1
+    work=$(mktemp -d "${TMPDIR:-/tmp}/pixwright-$name.XXXXXX")
+    server=
+    program_pid=
+    trap close_virtual_session EXIT
+    start_virtual_screen "$work" "$name"
+    mkdir -p "$work/run" "$work/config"
+    chmod 700 "$work/run"
+    export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
+    export PIXWRIGHT_UPDATE_ADDRESS=127.0.0.1:9
+}
+
+close_virtual_session() {
+    [[ -n ${program_pid:-} ]] && kill "$program_pid" 2>/dev/null || true
+    [[ -n ${server:-} ]] && kill "$server" 2>/dev/null || true
+    rm -rf "$work"
+}
 # start_virtual_screen WORK NAME: starts Xvfb on a free display, sets DISPLAY and `server`
 # (the server's process id, for the caller's cleanup) and unsets what would send the
 # window elsewhere; on failure says so as NAME and exits 1.

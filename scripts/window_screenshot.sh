@@ -8,28 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 png=${1:-build/window.png}
 program=${2:-build/release/pixwright}
-for tool in Xvfb xdotool import; do
-    command -v "$tool" >/dev/null || { echo "window_screenshot: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/pixwright-window.XXXXXX")
-server=
-program_pid=
-cleanup() {
-    [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
-    [[ -n $server ]] && kill "$server" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 source scripts/virtual_screen.sh
-start_virtual_screen "$work" window_screenshot
+need_tools window_screenshot Xvfb xdotool import
 
-# Its own lock and configuration; the update check meets a closed port on this machine.
-mkdir -p "$work/run" "$work/config"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
-export PIXWRIGHT_UPDATE_ADDRESS=127.0.0.1:9
+open_virtual_session window_screenshot
 
 "$program" >"$work/out.log" 2>"$work/err.log" &
 program_pid=$!
