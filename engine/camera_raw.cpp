@@ -1,6 +1,7 @@
 #include "engine/camera_raw.h"
 
 #include "engine/claimed_size.h"
+#include "engine/jpeg_frame_size.h"
 
 #include <FreeImage.h>
 #include <QFile>
@@ -97,8 +98,15 @@ Bitmap EmbeddedPicture(RawProcessor& raw, int flags, std::uint64_t maxPixels, Si
 
     const MemoryStream memory(FreeImage_OpenMemory(thumb->data, DWORD(thumb->data_size)));
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
-    if (format == FIF_JPEG)
+    if (format == FIF_JPEG) {
         flags |= JPEG_EXIFROTATE;
+        // Read by hand first: FreeImage's header-only load of a progressive JPEG takes memory
+        // for the whole size it claims.
+        const std::optional<JpegFrameSize> frame = ReadJpegFrameSize(thumb->data, thumb->data_size);
+        if (!headerOnly && frame
+            && !ClaimIsPlausible(frame->width, frame->height, thumb->data_size, maxPixels, &refusal))
+            return {};
+    }
     if (!headerOnly && FreeImage_FIFSupportsNoPixels(format)) {
         const Bitmap header(FreeImage_LoadFromMemory(format, memory.get(), flags | FIF_LOAD_NOPIXELS));
         if (!header)

@@ -2,6 +2,7 @@
 
 #include "engine/camera_raw.h"
 #include "engine/exif_orientation.h"
+#include "engine/jpeg_frame_size.h"
 #include "engine/library_choice.h"
 
 #include <QFile>
@@ -185,13 +186,23 @@ Bitmap LoadWithPixelLimitNoting(
     FreeImageIO io = UnlockedFileIO();
     // A few hundred bytes can claim a picture of hundreds of megapixels, which the decoders
     // would allocate and fill for seconds; the header alone tells the claimed size at no cost.
+    const auto fileBytes = std::uint64_t(QFileInfo(path).size());
+    // FreeImage's header-only load of a progressive JPEG already takes memory for the size it
+    // claims: the frame header is read first, by hand.
+    if (format == FIF_JPEG) {
+        const std::optional<JpegFrameSize> frame = ReadJpegFrameSize(file.get());
+        if (frame && !ClaimIsPlausible(frame->width, frame->height, fileBytes, maxPixels, &tooLarge))
+            return {};
+        if (std::fseek(file.get(), 0, SEEK_SET) != 0)
+            return {};
+    }
     if (FreeImage_FIFSupportsNoPixels(format)) {
         const Bitmap header(FreeImage_LoadFromHandle(format, &io, file.get(), flags | FIF_LOAD_NOPIXELS));
         if (!header)
             return {};
         const unsigned width = FreeImage_GetWidth(header.get());
         const unsigned height = FreeImage_GetHeight(header.get());
-        if (!ClaimIsPlausible(width, height, std::uint64_t(QFileInfo(path).size()), maxPixels, &tooLarge))
+        if (!ClaimIsPlausible(width, height, fileBytes, maxPixels, &tooLarge))
             return {};
         if (std::fseek(file.get(), 0, SEEK_SET) != 0)
             return {};

@@ -33,7 +33,7 @@ void AppendLittle32(QByteArray& bytes, unsigned value)
 }
 
 // A JPEG of width x height pixels, the left half red and the right half blue.
-QByteArray MakeJpeg(unsigned width, unsigned height)
+QByteArray MakeJpeg(unsigned width, unsigned height, int flags = 0)
 {
     const Bitmap image(FreeImage_Allocate(int(width), int(height), 24));
     for (unsigned y = 0; y < height; ++y) {
@@ -43,7 +43,7 @@ QByteArray MakeJpeg(unsigned width, unsigned height)
         }
     }
     const MemoryStream memory(FreeImage_OpenMemory());
-    FreeImage_SaveToMemory(FIF_JPEG, image.get(), memory.get(), JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444);
+    FreeImage_SaveToMemory(FIF_JPEG, image.get(), memory.get(), JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444 | flags);
     BYTE* data = nullptr;
     DWORD size = 0;
     FreeImage_AcquireMemory(memory.get(), &data, &size);
@@ -68,14 +68,14 @@ QByteArray WithExifOrientation(const QByteArray& jpeg, unsigned orientation)
     return jpeg.left(2) + segment + exif + jpeg.mid(2);
 }
 
-// `jpeg` whose baseline frame header (SOF0) claims width x height pixels.
+// `jpeg` whose baseline or progressive frame header (SOF0, SOF2) claims width x height pixels.
 QByteArray ClaimingSize(QByteArray jpeg, unsigned width, unsigned height)
 {
     qsizetype at = 2;
     while (at + 9 <= jpeg.size()) {
         const unsigned marker = uchar(jpeg[at + 1]);
         const qsizetype length = qsizetype(uchar(jpeg[at + 2])) << 8 | uchar(jpeg[at + 3]);
-        if (marker == 0xC0) {
+        if (marker == 0xC0 || marker == 0xC2) {
             // FF C0, length, precision, then height and width, big-endian.
             jpeg[at + 5] = char(height >> 8);
             jpeg[at + 6] = char(height & 0xFF);
@@ -531,6 +531,8 @@ TEST_F(ImageLoading, FilesClaimingMoreThanTheirBytesHoldAreRefusedBeforeDecoding
         { "flat grey JPEG of 4 MP",                     flat,                                        {},             false,  { 2048, 2048, 8 } },
         { "JPEG claiming 20 MP in a few hundred bytes", ClaimingSize(MakeJpeg(16, 8), 5000, 4000),   "5000 x 4000",  true,   { 18, 18, 16 } },
         { "JPEG claiming 56,321 x 7,789",               ClaimingSize(MakeJpeg(16, 8), 56321, 7789),  "56321 x 7789", false,  { 18, 18, 16 } },
+        // FreeImage's own header read of this one would take 1.7 GB.
+        { "progressive JPEG claiming 30,000 x 20,000",  ClaimingSize(MakeJpeg(16, 8, JPEG_PROGRESSIVE), 30000, 20000), "30000 x 20000", false, { 16, 16, 16 } },
     };
     // clang-format on
     for (const Case& c : cases) {
