@@ -2,7 +2,7 @@
 # (a) Full raw decode to JPEG q95, one file, whole process:
 #   pixwright -i FILE -o OUT -c jpg --raw-load-as=24 -q
 #   dcraw_emu -w -Z - FILE | cjpeg -quality 95 -sample 1x1 > out.jpg
-# Targets: at most 1.25 x the time and 1.3 x the peak memory of dcraw_emu.
+# Targets: at most 1.10 x the time and 1.10 x the peak memory of dcraw_emu.
 # Also measured, not judged: dcraw_emu with -W (the program's decoder turns LibRaw's
 # automatic brightening off, so this is the same picture), and rawtherapee-cli and
 # darktable-cli when they are installed.
@@ -10,8 +10,8 @@ source "$(dirname "$0")/lib.sh"
 bench_init
 
 RUNS=${BENCH_RUNS_A:-5}
-TIME_LIMIT=1.25
-MEM_LIMIT=1.30
+TIME_LIMIT=1.10
+MEM_LIMIT=1.10
 F=$BENCH_INPUT
 OUT=$BENCH_WORK/out
 mkdir -p "$OUT/pix"

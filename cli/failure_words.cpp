@@ -16,6 +16,7 @@ constexpr FailureWords kFailureWords[] = {
     // outcome                          words
     { FileOutcome::NotLoaded,           "cannot be read as a picture" },
     { FileOutcome::TooLarge,            "refused: %1 pixels is over the limit" },
+    { FileOutcome::ClaimsTooMuch,       "refused: %1 pixels is more than a file of its size can hold" },
     { FileOutcome::StepFailed,          "the %3 step left no picture" },
     { FileOutcome::EncoderRefused,      "cannot be written as %4" },
     { FileOutcome::WriteFailed,         "cannot write %2 (%1)" },

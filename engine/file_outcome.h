@@ -9,6 +9,7 @@ enum class FileOutcome
     Converted,
     NotLoaded, // no decoder made a picture of it
     TooLarge, // every decoder that got as far as its size refused it as too large
+    ClaimsTooMuch, // refused for a size within the limit that is more than its bytes can hold
     StepFailed, // an image step gave no picture (`step` names it)
     EncoderRefused, // the picture could not be brought to its output depth or encoded
     WriteFailed, // the output file could not be written; an earlier file there is unchanged

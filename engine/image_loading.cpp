@@ -1,6 +1,8 @@
 #include "engine/image_loading.h"
 
+#include "engine/camera_raw.h"
 #include "engine/exif_orientation.h"
+#include "engine/jpeg_frame_size.h"
 #include "engine/library_choice.h"
 
 #include <QFile>
@@ -108,13 +110,7 @@ int RawLoadFlags(const InputSettings& input)
 
 namespace {
 
-// "width x height" of a size a file claims.
-QString ClaimedSize(std::uint64_t width, std::uint64_t height)
-{
-    return QStringLiteral("%1 x %2").arg(width).arg(height);
-}
-
-Bitmap ReadBarePixelsNoting(const QString& path, int mode, const InputSettings& input, QString& tooLarge)
+Bitmap ReadBarePixelsNoting(const QString& path, int mode, const InputSettings& input, SizeRefusal& tooLarge)
 {
     const BarePixelLayout* layout = FindLayout(mode);
     if (!layout || !IsRegularFile(path))
@@ -140,7 +136,7 @@ Bitmap ReadBarePixelsNoting(const QString& path, int mode, const InputSettings& 
     if (width <= 0 || height <= 0)
         return {};
     if (std::uint64_t(width) * std::uint64_t(height) > kMaxPixelArea) {
-        tooLarge = ClaimedSize(width, height);
+        tooLarge = {ClaimedSize(width, height), false};
         return {};
     }
 
@@ -149,7 +145,7 @@ Bitmap ReadBarePixelsNoting(const QString& path, int mode, const InputSettings& 
     const std::int64_t rowLength = width * bytesPerPixel;
     const std::int64_t pictureBytes = rowLength * height;
     if (pictureBytes > std::max(size * kBarePaddingFactor, kBarePaddingAllowance)) {
-        tooLarge = ClaimedSize(width, height);
+        tooLarge = {ClaimedSize(width, height), true};
         return {};
     }
 
@@ -171,10 +167,16 @@ Bitmap ReadBarePixelsNoting(const QString& path, int mode, const InputSettings& 
 }
 
 Bitmap LoadWithPixelLimitNoting(
-    FREE_IMAGE_FORMAT format, const QString& path, int flags, std::uint64_t maxPixels, QString& tooLarge)
+    FREE_IMAGE_FORMAT format, const QString& path, int flags, std::uint64_t maxPixels, SizeRefusal& tooLarge)
 {
     if (!IsRegularFile(path))
         return {};
+    if (format == FIF_RAW) {
+        CameraRawLoad raw = LoadCameraRaw(path, flags, maxPixels);
+        if (!raw.refusal.claimedSize.isEmpty())
+            tooLarge = raw.refusal;
+        return std::move(raw.image);
+    }
     const std::unique_ptr<FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
     if (!file)
         return {};
@@ -182,18 +184,26 @@ Bitmap LoadWithPixelLimitNoting(
     // unlocked reads keep that from costing a locked library call per byte.
     std::setvbuf(file.get(), nullptr, _IOFBF, kReadBufferSize);
     FreeImageIO io = UnlockedFileIO();
-    // A few kilobytes can claim a picture of billions of pixels, which the decoders would
-    // allocate and fill for minutes; the header alone tells the claimed size at no cost.
+    // A few hundred bytes can claim a picture of hundreds of megapixels, which the decoders
+    // would allocate and fill for seconds; the header alone tells the claimed size at no cost.
+    const auto fileBytes = std::uint64_t(QFileInfo(path).size());
+    // FreeImage's header-only load of a progressive JPEG already takes memory for the size it
+    // claims: the frame header is read first, by hand.
+    if (format == FIF_JPEG) {
+        const std::optional<JpegFrameSize> frame = ReadJpegFrameSize(file.get());
+        if (frame && !ClaimIsPlausible(frame->width, frame->height, fileBytes, maxPixels, &tooLarge))
+            return {};
+        if (std::fseek(file.get(), 0, SEEK_SET) != 0)
+            return {};
+    }
     if (FreeImage_FIFSupportsNoPixels(format)) {
         const Bitmap header(FreeImage_LoadFromHandle(format, &io, file.get(), flags | FIF_LOAD_NOPIXELS));
         if (!header)
             return {};
-        const std::uint64_t area
-            = std::uint64_t(FreeImage_GetWidth(header.get())) * FreeImage_GetHeight(header.get());
-        if (area > maxPixels) {
-            tooLarge = ClaimedSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()));
+        const unsigned width = FreeImage_GetWidth(header.get());
+        const unsigned height = FreeImage_GetHeight(header.get());
+        if (!ClaimIsPlausible(width, height, fileBytes, maxPixels, &tooLarge))
             return {};
-        }
         if (std::fseek(file.get(), 0, SEEK_SET) != 0)
             return {};
     }
@@ -204,13 +214,13 @@ Bitmap LoadWithPixelLimitNoting(
 
 Bitmap ReadBarePixels(const QString& path, int mode, const InputSettings& input)
 {
-    QString tooLarge;
+    SizeRefusal tooLarge;
     return ReadBarePixelsNoting(path, mode, input, tooLarge);
 }
 
 Bitmap LoadWithPixelLimit(FREE_IMAGE_FORMAT format, const QString& path, int flags, std::uint64_t maxPixels)
 {
-    QString tooLarge;
+    SizeRefusal tooLarge;
     return LoadWithPixelLimitNoting(format, path, flags, maxPixels, tooLarge);
 }
 
@@ -219,7 +229,7 @@ LoadedInput LoadInputFile(const QString& path, const InputSettings& input)
     LoadedInput loaded;
     if (!IsRegularFile(path))
         return loaded;
-    QString& tooLarge = loaded.claimedSize;
+    SizeRefusal& tooLarge = loaded.refusal;
     if (input.rawLoadAs == 1 || input.rawLoadAs == 2) {
         loaded.image = ReadBarePixelsNoting(path, input.rawLoadAs, input, tooLarge);
         if (loaded.image)

@@ -2,15 +2,11 @@
 
 #include "core/settings.h"
 #include "engine/bitmap.h"
+#include "engine/claimed_size.h"
 
 #include <FreeImage.h>
 #include <QString>
 #include <cstdint>
-
-// The most pixels a file may claim before it is treated as one that no decoder understands:
-// about three times the largest sensor of any camera, so the only pictures it stops are
-// files whose header asks for gigabytes from a few kilobytes.
-inline constexpr std::uint64_t kMaxPixelArea = 500'000'000;
 
 // A stated bare-pixel size may make the picture larger than the file's pixel bytes (the rest
 // is black), up to this many times those bytes, or to kBarePaddingAllowance bytes, whichever
@@ -28,9 +24,11 @@ int RawLoadFlags(const InputSettings& input);
 // header, a stated size is negative, or the picture would exceed kMaxPixelArea or the padding limit.
 Bitmap ReadBarePixels(const QString& path, int mode, const InputSettings& input);
 
-// FreeImage_Load of `path` as `format`, after a header-only load where the plugin offers one: no
-// image when that header load fails, when the header claims more than `maxPixels` pixels (nothing
-// is decoded then), when the path is not a regular file, or when the decoder fails.
+// FreeImage_Load of `path` as `format`, after a header-only load where the plugin offers one (for
+// FIF_RAW, LoadCameraRaw: the same picture from one open of the file): no image when that header
+// load fails, when the header claims more than `maxPixels` pixels or more than the file's bytes
+// can hold (ClaimIsPlausible; nothing is decoded then), when the path is not a regular file, or
+// when the decoder fails.
 Bitmap LoadWithPixelLimit(
     FREE_IMAGE_FORMAT format, const QString& path, int flags, std::uint64_t maxPixels = kMaxPixelArea);
 
@@ -39,11 +37,11 @@ Bitmap LoadWithPixelLimit(
 // is upright and its Exif Orientation, where it has one, says 1. No image when every attempt fails.
 Bitmap LoadInputImage(const QString& path, const InputSettings& input);
 
-// LoadInputImage with the reason when there is no image: `claimedSize` ("65500 x 24065")
-// tells that a reader refused the file for the size it claims; empty when none did.
+// LoadInputImage with the reason when there is no image: `refusal.claimedSize` ("65500 x
+// 24065") tells that a reader refused the file for the size it claims; empty when none did.
 struct LoadedInput
 {
     Bitmap image;
-    QString claimedSize;
+    SizeRefusal refusal;
 };
 LoadedInput LoadInputFile(const QString& path, const InputSettings& input);

@@ -107,8 +107,11 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
     LoadedInput loaded = LoadInputFile(job.inputPath, settings.input);
     Bitmap image = std::move(loaded.image);
     if (!image || WidthOf(image) == 0 || HeightOf(image) == 0) {
-        result.outcome.kind = loaded.claimedSize.isEmpty() ? FileOutcome::NotLoaded : FileOutcome::TooLarge;
-        result.outcome.detail = loaded.claimedSize;
+        const SizeRefusal& refusal = loaded.refusal;
+        result.outcome.kind = refusal.claimedSize.isEmpty() ? FileOutcome::NotLoaded
+            : refusal.beyondBytes                           ? FileOutcome::ClaimsTooMuch
+                                                            : FileOutcome::TooLarge;
+        result.outcome.detail = refusal.claimedSize;
         return result;
     }
     job.sourceBpp = int32_t(FreeImage_GetBPP(image.get()));

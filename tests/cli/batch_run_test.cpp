@@ -940,6 +940,8 @@ TEST(BatchRun, EachFileThatFailsIsNamedWithItsReasonOnStandardError)
             "pixwright: <in>/a.cr2: cannot be read as a picture"},
         {"too large", one(MakeJpegBomb()), kUnreadableSettings,
             "pixwright: <in>/a.cr2: refused: 65500 x 24065 pixels is over the limit"},
+        {"more than its bytes hold", one(MakeJpegClaiming(5000, 4000)), kUnreadableSettings,
+            "pixwright: <in>/a.cr2: refused: 5000 x 4000 pixels is more than a file of its size can hold"},
         {"a folder in the way",
             [](const TempFolder& temp) {
                 temp.write("in/a.cr2", MakeJpeg(6, 4));

@@ -1,3 +1,4 @@
+#include "engine/camera_raw.h"
 #include "engine/image_loading.h"
 #include "engine/library_messages.h"
 #include "tests/support/temp_folder.h"
@@ -5,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,7 +33,7 @@ void AppendLittle32(QByteArray& bytes, unsigned value)
 }
 
 // A JPEG of width x height pixels, the left half red and the right half blue.
-QByteArray MakeJpeg(unsigned width, unsigned height)
+QByteArray MakeJpeg(unsigned width, unsigned height, int flags = 0)
 {
     const Bitmap image(FreeImage_Allocate(int(width), int(height), 24));
     for (unsigned y = 0; y < height; ++y) {
@@ -41,7 +43,7 @@ QByteArray MakeJpeg(unsigned width, unsigned height)
         }
     }
     const MemoryStream memory(FreeImage_OpenMemory());
-    FreeImage_SaveToMemory(FIF_JPEG, image.get(), memory.get(), JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444);
+    FreeImage_SaveToMemory(FIF_JPEG, image.get(), memory.get(), JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444 | flags);
     BYTE* data = nullptr;
     DWORD size = 0;
     FreeImage_AcquireMemory(memory.get(), &data, &size);
@@ -66,14 +68,14 @@ QByteArray WithExifOrientation(const QByteArray& jpeg, unsigned orientation)
     return jpeg.left(2) + segment + exif + jpeg.mid(2);
 }
 
-// `jpeg` whose baseline frame header (SOF0) claims width x height pixels.
+// `jpeg` whose baseline or progressive frame header (SOF0, SOF2) claims width x height pixels.
 QByteArray ClaimingSize(QByteArray jpeg, unsigned width, unsigned height)
 {
     qsizetype at = 2;
     while (at + 9 <= jpeg.size()) {
         const unsigned marker = uchar(jpeg[at + 1]);
         const qsizetype length = qsizetype(uchar(jpeg[at + 2])) << 8 | uchar(jpeg[at + 3]);
-        if (marker == 0xC0) {
+        if (marker == 0xC0 || marker == 0xC2) {
             // FF C0, length, precision, then height and width, big-endian.
             jpeg[at + 5] = char(height >> 8);
             jpeg[at + 6] = char(height & 0xFF);
@@ -149,6 +151,47 @@ bool IsRed(const RGBQUAD& c)
 bool IsBlue(const RGBQUAD& c)
 {
     return c.rgbBlue > 200 && c.rgbRed < 60 && c.rgbGreen < 60;
+}
+
+// A flat grey JPEG with optimised Huffman tables: about the most pixels a byte of JPEG holds.
+QByteArray MakeFlatJpeg(unsigned width, unsigned height)
+{
+    const Bitmap image(FreeImage_Allocate(int(width), int(height), 8));
+    for (unsigned y = 0; y < height; ++y)
+        std::memset(FreeImage_GetScanLine(image.get(), int(y)), 128, width);
+    const MemoryStream memory(FreeImage_OpenMemory());
+    FreeImage_SaveToMemory(FIF_JPEG, image.get(), memory.get(), JPEG_QUALITYBAD | JPEG_OPTIMIZE);
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(memory.get(), &data, &size);
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// Why two loads of one file differ, or empty when they give the same picture: type, depth,
+// size, every row's pixel bytes, ICC profile and the number of tags of each metadata model.
+std::string DifferenceOf(FIBITMAP* a, FIBITMAP* b)
+{
+    if (!a || !b)
+        return a == b ? "" : "one load gave no picture";
+    if (FreeImage_GetImageType(a) != FreeImage_GetImageType(b) || FreeImage_GetBPP(a) != FreeImage_GetBPP(b)
+        || FreeImage_GetWidth(a) != FreeImage_GetWidth(b) || FreeImage_GetHeight(a) != FreeImage_GetHeight(b))
+        return "type, depth or size";
+    const unsigned line = FreeImage_GetLine(a);
+    for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y) {
+        if (std::memcmp(FreeImage_GetScanLine(a, int(y)), FreeImage_GetScanLine(b, int(y)), line) != 0)
+            return "pixels of row " + std::to_string(y);
+    }
+    const FIICCPROFILE* profileA = FreeImage_GetICCProfile(a);
+    const FIICCPROFILE* profileB = FreeImage_GetICCProfile(b);
+    if (profileA->size != profileB->size
+        || (profileA->size && std::memcmp(profileA->data, profileB->data, profileA->size) != 0))
+        return "ICC profile";
+    for (int model = FIMD_COMMENTS; model <= FIMD_EXIF_RAW; ++model) {
+        if (FreeImage_GetMetadataCount(FREE_IMAGE_MDMODEL(model), a)
+            != FreeImage_GetMetadataCount(FREE_IMAGE_MDMODEL(model), b))
+            return "metadata model " + std::to_string(model);
+    }
+    return "";
 }
 
 // Standard output and standard error of this process go to files until finish().
@@ -397,6 +440,116 @@ TEST_F(ImageLoading, PixelLimitStopsDecodingOfLargerClaims)
         SCOPED_TRACE(c.label);
         EXPECT_EQ(SizeOf(LoadWithPixelLimit(c.format, c.path, c.flags, c.limit)), c.expected);
     }
+}
+
+TEST_F(ImageLoading, CameraRawDecodeGivesFreeImagesPictureByteForByte)
+{
+    const QString cut = folder.write(QStringLiteral("cut.cr2"), ReadFileBytes(kCanonRaw).left(2'000'000));
+    const QString jpeg = folder.write(QStringLiteral("jpeg.cr2"), MakeJpeg(16, 8));
+    struct Case
+    {
+        const char* label;
+        QString path;
+        int flags;
+        Size expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // label                                     file       flags         picture
+        { "embedded preview",                        kCanonRaw, RAW_PREVIEW,  { 1728, 1152, 24 } },
+        { "full decode at 24 bits, padded rows",     kCanonRaw, RAW_DISPLAY,  { 3522, 2348, 24 } },
+        { "half size at 48 bits, padded rows",       kCanonRaw, RAW_HALFSIZE, { 1761, 1174, 48 } },
+        { "full decode at 48 bits",                  kCanonRaw, RAW_DEFAULT,  { 3522, 2348, 48 } },
+        { "raw data cut short",                      cut,       RAW_DISPLAY,  {} },
+        { "a JPEG is not a camera raw",              jpeg,      RAW_DISPLAY,  {} },
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Bitmap reference(FreeImage_Load(FIF_RAW, QFile::encodeName(c.path).constData(), c.flags));
+        const CameraRawLoad loaded = LoadCameraRaw(c.path, c.flags, kMaxPixelArea);
+        EXPECT_EQ(SizeOf(loaded.image), c.expected);
+        EXPECT_EQ(DifferenceOf(loaded.image.get(), reference.get()), "");
+        EXPECT_EQ(loaded.refusal.claimedSize, QString());
+    }
+}
+
+TEST(ClaimedSize, PixelLimitAndPixelsPerByte)
+{
+    enum Verdict
+    {
+        Plausible,
+        OverLimit,
+        BeyondBytes,
+    };
+    struct Case
+    {
+        const char* label;
+        std::uint64_t width;
+        std::uint64_t height;
+        std::uint64_t fileBytes;
+        Verdict expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // label                                           width   height  bytes      verdict
+        { "a camera raw: 8.27 MP in 7.5 MB",               3522,   2348,   7'523'286, Plausible },
+        { "flat grey JPEG, 256 pixels a byte",             4000,   3000,   46'875,    Plausible },
+        { "2048 pixels a byte, the most allowed",          4000,   3000,   5'860,     Plausible },
+        { "one byte fewer",                                4000,   3000,   5'859,     BeyondBytes },
+        { "304 bytes claiming 56,321 x 7,789",             56321,  7789,   304,       OverLimit },
+        { "2 KB claiming 20 MP",                           5000,   4000,   2'048,     BeyondBytes },
+        { "200 MP of flat JPEG (1.2 MB)",                  20000,  10000,  1'200'000, Plausible },
+        { "a row more than 200 MP",                        20000,  10001,  1'200'000, OverLimit },
+        { "an empty picture",                              0,      0,      0,         Plausible },
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SizeRefusal refusal;
+        const bool plausible = ClaimIsPlausible(c.width, c.height, c.fileBytes, kMaxPixelArea, &refusal);
+        EXPECT_EQ(plausible, c.expected == Plausible);
+        EXPECT_EQ(refusal.claimedSize, plausible ? QString() : QStringLiteral("%1 x %2").arg(c.width).arg(c.height));
+        EXPECT_EQ(refusal.beyondBytes, c.expected == BeyondBytes);
+    }
+}
+
+TEST_F(ImageLoading, FilesClaimingMoreThanTheirBytesHoldAreRefusedBeforeDecoding)
+{
+    const QByteArray flat = MakeFlatJpeg(2048, 2048);
+    struct Case
+    {
+        const char* label;
+        QByteArray bytes;
+        QString claimed; // empty: nothing refused
+        bool beyondBytes;
+        Size expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // label                                        file                                         refused         beyond  picture
+        { "flat grey JPEG of 4 MP",                     flat,                                        {},             false,  { 2048, 2048, 8 } },
+        { "JPEG claiming 20 MP in a few hundred bytes", ClaimingSize(MakeJpeg(16, 8), 5000, 4000),   "5000 x 4000",  true,   { 18, 18, 16 } },
+        { "JPEG claiming 56,321 x 7,789",               ClaimingSize(MakeJpeg(16, 8), 56321, 7789),  "56321 x 7789", false,  { 18, 18, 16 } },
+        // FreeImage's own header read of this one would take 1.7 GB.
+        { "progressive JPEG claiming 30,000 x 20,000",  ClaimingSize(MakeJpeg(16, 8, JPEG_PROGRESSIVE), 30000, 20000), "30000 x 20000", false, { 16, 16, 16 } },
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = folder.write(QStringLiteral("claim.cr2"), c.bytes);
+        const LoadedInput loaded = LoadInputFile(path, RawInput(0));
+        EXPECT_EQ(loaded.refusal.claimedSize, c.claimed);
+        EXPECT_EQ(loaded.refusal.beyondBytes, c.beyondBytes);
+        // What no decoder takes, the bare-pixel read still shows, as always.
+        EXPECT_EQ(SizeOf(loaded.image), c.expected);
+    }
+
+    // The camera-raw decoder checks the sensor's size after reading the header, before unpacking.
+    const CameraRawLoad raw = LoadCameraRaw(kCanonRaw, RAW_DISPLAY, 8'000'000);
+    EXPECT_FALSE(raw.image);
+    EXPECT_EQ(raw.refusal.claimedSize, "3522 x 2348");
+    EXPECT_FALSE(raw.refusal.beyondBytes);
 }
 
 TEST_F(ImageLoading, WhatIsNotARegularFileFailsWithoutWaiting)

@@ -25,17 +25,23 @@ QByteArray MakeJpeg(int width, int height)
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
-QByteArray MakeJpegBomb()
+QByteArray MakeJpegClaiming(int width, int height)
 {
     QByteArray bomb = MakeJpeg(16, 16);
     const qsizetype sof = bomb.indexOf("\xFF\xC0");
     if (sof < 0)
         return {};
-    bomb[sof + 5] = char(0x5E); // height 24065 ...
-    bomb[sof + 6] = char(0x01);
-    bomb[sof + 7] = char(0xFF); // ... width 65500
-    bomb[sof + 8] = char(0xDC);
+    // FF C0, length, precision, then height and width, big-endian.
+    bomb[sof + 5] = char(height >> 8);
+    bomb[sof + 6] = char(height & 0xFF);
+    bomb[sof + 7] = char(width >> 8);
+    bomb[sof + 8] = char(width & 0xFF);
     return bomb;
+}
+
+QByteArray MakeJpegBomb()
+{
+    return MakeJpegClaiming(65500, 24065);
 }
 
 QByteArray Noise(qsizetype size, quint32 seed)

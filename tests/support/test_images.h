@@ -17,6 +17,9 @@ QByteArray MakeJpeg(int width, int height);
 // pixels, about 1.5 gigapixels: a decompression bomb.
 QByteArray MakeJpegBomb();
 
+// A few hundred bytes of JPEG (16 x 16 pixels) whose frame header claims width x height pixels.
+QByteArray MakeJpegClaiming(int width, int height);
+
 // `size` bytes of noise from a fixed seed: a file that no decoder understands.
 QByteArray Noise(qsizetype size, quint32 seed);
 
