@@ -4,8 +4,10 @@
 #include "engine/carried_metadata.h"
 #include "engine/conversion_run.h"
 #include "engine/file_dates.h"
+#include "engine/parallel_blocks.h"
 #include "engine/pipeline.h"
 #include "engine/signatures.h"
+#include "engine/vector_state.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -137,6 +139,9 @@ void ParallelRun::run()
 
 void ParallelRun::workLoop(int decoderThreads)
 {
+    // A thread inherits the vector state of the one that started it (see vector_state.h).
+    ClearUpperVectorState();
+    SetCoreShare(decoderThreads);
     if (decoderThreads > 0)
         LimitDecoderThreads(decoderThreads);
     const qsizetype files = qsizetype(m_request.inputs.size());
