@@ -129,6 +129,7 @@ void ParallelRun::run()
     PrepareMetadataLibrary();
 
     std::vector<std::thread> helpers;
+    // Each worker's share of the cores, for the raw decoder and the tone mapping (0: all).
     const int decoderThreads = workers > 1 ? std::max(1, cores / workers) : 0;
     for (int i = 1; i < workers; ++i)
         helpers.emplace_back([this, decoderThreads] { workLoop(decoderThreads); });
