@@ -1,6 +1,8 @@
 #include "engine/colour_steps.h"
 
 #include "engine/library_choice.h"
+#include "engine/parallel_blocks.h"
+#include "engine/tone_mapping.h"
 
 #include <algorithm>
 
@@ -8,12 +10,26 @@ namespace {
 
 using ToneMapper = FIBITMAP* (*)(FIBITMAP* image);
 
+// The operators computed here, on the cores the calling worker owns, with the library's
+// function for the pictures they do not take.
+FIBITMAP* AdaptiveLogarithmic(FIBITMAP* image)
+{
+    Bitmap mapped = AdaptiveLogarithmicMap(image, 2.2, CoreShare());
+    return mapped ? mapped.release() : FreeImage_TmoDrago03(image, 2.2, 0.0);
+}
+
+FIBITMAP* DrReduction(FIBITMAP* image)
+{
+    Bitmap mapped = DynamicRangeReduction(image, CoreShare());
+    return mapped ? mapped.release() : FreeImage_TmoReinhard05(image, 0.0, 0.0);
+}
+
 // clang-format off
 constexpr LibraryChoice<ToneMapper> kToneMappers[] = {
     // RAW Tone Mapping   operator
     { 1,                  [](FIBITMAP* b) { return FreeImage_ConvertTo24Bits(b); } },          // Linear
-    { 2,                  [](FIBITMAP* b) { return FreeImage_TmoDrago03(b, 2.2, 0.0); } },     // Adaptive Logarithmic
-    { 3,                  [](FIBITMAP* b) { return FreeImage_TmoReinhard05(b, 0.0, 0.0); } },  // DR Reduction
+    { 2,                  AdaptiveLogarithmic },                                               // Adaptive Logarithmic (Drago 2003, gamma 2.2)
+    { 3,                  DrReduction },                                                       // DR Reduction (Reinhard 2005)
     { 4,                  [](FIBITMAP* b) { return FreeImage_TmoFattal02(b, 0.5, 0.85); } },   // Gradient Domain
 };
 // clang-format on

@@ -4,8 +4,10 @@
 #include "engine/carried_metadata.h"
 #include "engine/conversion_run.h"
 #include "engine/file_dates.h"
+#include "engine/parallel_blocks.h"
 #include "engine/pipeline.h"
 #include "engine/signatures.h"
+#include "engine/vector_state.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -127,6 +129,7 @@ void ParallelRun::run()
     PrepareMetadataLibrary();
 
     std::vector<std::thread> helpers;
+    // Each worker's share of the cores, for the raw decoder and the tone mapping (0: all).
     const int decoderThreads = workers > 1 ? std::max(1, cores / workers) : 0;
     for (int i = 1; i < workers; ++i)
         helpers.emplace_back([this, decoderThreads] { workLoop(decoderThreads); });
@@ -137,6 +140,9 @@ void ParallelRun::run()
 
 void ParallelRun::workLoop(int decoderThreads)
 {
+    // A thread inherits the vector state of the one that started it (see vector_state.h).
+    ClearUpperVectorState();
+    SetCoreShare(decoderThreads);
     if (decoderThreads > 0)
         LimitDecoderThreads(decoderThreads);
     const qsizetype files = qsizetype(m_request.inputs.size());

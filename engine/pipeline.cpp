@@ -11,6 +11,7 @@
 #include "engine/output_depth.h"
 #include "engine/output_naming.h"
 #include "engine/transform_steps.h"
+#include "engine/vector_state.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -104,6 +105,9 @@ std::span<const PipelineStep> Pipeline()
 EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
 {
     EncodedFile result;
+    // The library's code runs many times slower after code that leaves the upper vector
+    // registers dirty, Qt's among it: each library stage starts clean.
+    ClearUpperVectorState();
     LoadedInput loaded = LoadInputFile(job.inputPath, settings.input);
     Bitmap image = std::move(loaded.image);
     if (!image || WidthOf(image) == 0 || HeightOf(image) == 0) {
@@ -136,6 +140,7 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
     for (const PipelineStep& step : kPipeline) {
         if (!step.enabled(file))
             continue;
+        ClearUpperVectorState();
         image = step.run(std::move(image), file);
         if (!image) {
             result.outcome = {FileOutcome::StepFailed, step.name};
@@ -144,6 +149,7 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
     }
     result.naming = NamingValuesOf(job, QDateTime::currentDateTime());
 
+    ClearUpperVectorState();
     OutputDepth depth = ConvertToOutputDepth(
         std::move(image), job.outputExtension, job.outputBpp, job.autoBpp, job.sourceBpp);
     if (!depth.image) {

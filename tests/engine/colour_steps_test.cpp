@@ -1,6 +1,7 @@
 #include "engine/colour_steps.h"
 
 #include "tests/support/test_images.h"
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -102,6 +103,22 @@ AdjustmentSettings Neutral()
     return adjustment;
 }
 
+// True when both 24-bit pictures have one size and no channel differs by more than one
+// level: the project's own tone-mapping operators against the library's.
+bool WithinOneLevel(FIBITMAP* a, FIBITMAP* b)
+{
+    if (PictureOf(a) != PictureOf(b) || FreeImage_GetBPP(a) != 24)
+        return false;
+    for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y) {
+        const BYTE* pa = FreeImage_GetScanLine(a, int(y));
+        const BYTE* pb = FreeImage_GetScanLine(b, int(y));
+        for (unsigned i = 0; i < 3 * FreeImage_GetWidth(a); ++i)
+            if (std::abs(int(pa[i]) - int(pb[i])) > 1)
+                return false;
+    }
+    return true;
+}
+
 TEST(ColourSteps, ToneMappingOnlyForThe48BitLoads)
 {
     using Operator = std::function<FIBITMAP*(FIBITMAP*)>;
@@ -148,7 +165,7 @@ TEST(ColourSteps, ToneMappingOnlyForThe48BitLoads)
         const Bitmap expected(c.expected(original.get()));
         ASSERT_TRUE(expected);
         EXPECT_EQ(FreeImage_GetBPP(result.get()), 24u);
-        EXPECT_TRUE(SamePixels(result.get(), expected.get()));
+        EXPECT_TRUE(WithinOneLevel(result.get(), expected.get()));
     }
 }
 
@@ -159,7 +176,7 @@ TEST(ColourSteps, ToneMappingFollowsTheSettingNotThePicture)
     const Bitmap result = ToneMapStep(Clone(original), LoadedAs(5, 2));
     const Bitmap expected(FreeImage_TmoDrago03(original.get(), 2.2, 0.0));
     ASSERT_TRUE(result);
-    EXPECT_TRUE(SamePixels(result.get(), expected.get()));
+    EXPECT_TRUE(WithinOneLevel(result.get(), expected.get()));
     EXPECT_FALSE(SamePixels(result.get(), original.get()));
 }
 

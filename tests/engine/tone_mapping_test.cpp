@@ -1,0 +1,217 @@
+#include "engine/tone_mapping.h"
+
+#include "core/settings.h"
+#include "engine/colour_steps.h"
+#include "engine/image_loading.h"
+#include "tests/support/test_images.h"
+
+#include <QFileInfo>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// The project's operators against FreeImage's functions, which stay the reference: every
+// channel of every pixel within one level, with one thread and with several.
+
+namespace {
+
+using PixelFn = std::function<FIRGB16(int x, int y)>;
+
+Bitmap Rgb16(int width, int height, const PixelFn& pixel)
+{
+    Bitmap image(FreeImage_AllocateT(FIT_RGB16, width, height));
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(image.get(), y));
+        for (int x = 0; x < width; ++x)
+            line[x] = pixel(x, y);
+    }
+    return image;
+}
+
+WORD Level(double v)
+{
+    return WORD(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5);
+}
+
+struct Fixture
+{
+    std::string name;
+    std::function<Bitmap()> make;
+};
+
+// Small high-dynamic-range pictures that reach the corners of the formulas.
+std::vector<Fixture> Fixtures()
+{
+    return {
+        {"grey ramp", [] { return Rgb16(256, 3, [](int x, int) { const WORD v = WORD(x * 257); return FIRGB16{v, v, v}; }); }},
+        {"colour ramps", [] { return Rgb16(300, 40, [](int x, int y) {
+             return FIRGB16{Level(x / 299.0), Level(y / 39.0), Level(std::pow((299 - x) / 299.0, 4))}; }); }},
+        {"deep ramp", [] { return Rgb16(500, 2, [](int x, int) {
+             // Fourteen stops, as a raw holds them.
+             const WORD v = Level(std::pow(2.0, -14.0 * (499 - x) / 499.0)); return FIRGB16{v, WORD(v / 2), WORD(v / 3)}; }); }},
+        {"bright point", [] { return Rgb16(64, 48, [](int x, int y) {
+             return x == 20 && y == 30 ? FIRGB16{65535, 65535, 65535} : FIRGB16{300, 400, 200}; }); }},
+        {"saturated colours", [] { return Rgb16(6, 6, [](int x, int y) {
+             const WORD v = WORD(1000 + 12000 * y);
+             const FIRGB16 colours[] = {{v, 0, 0}, {0, v, 0}, {0, 0, v}, {v, v, 0}, {0, 0, 0}, {v, 0, v}};
+             return colours[x]; }); }},
+        {"flat grey", [] { return Rgb16(40, 30, [](int, int) { return FIRGB16{20000, 20000, 20000}; }); }},
+        {"flat colour", [] { return Rgb16(40, 30, [](int, int) { return FIRGB16{30000, 12000, 5000}; }); }},
+        {"black", [] { return Rgb16(9, 7, [](int, int) { return FIRGB16{0, 0, 0}; }); }},
+        {"one pixel", [] { return Rgb16(1, 1, [](int, int) { return FIRGB16{40000, 20000, 10000}; }); }},
+        {"one row of 10000", [] { return Rgb16(10000, 1, [](int x, int) { return FIRGB16{WORD(x * 6), WORD(60000 - x * 5), WORD(x % 977 * 60)}; }); }},
+        {"one column of 10000", [] { return Rgb16(1, 10000, [](int, int y) { return FIRGB16{WORD(y * 6), 3000, WORD(y % 333 * 190)}; }); }},
+        {"24-bit picture", [] {
+             Bitmap image(FreeImage_Allocate(70, 50, 24));
+             FillPattern(image.get());
+             return image; }},
+    };
+}
+
+// The largest difference of one channel between two 24-bit pictures of one size; -1 when
+// either is missing or they differ in size or depth.
+int LargestDifference(FIBITMAP* a, FIBITMAP* b, std::string& where)
+{
+    if (!a || !b || PictureOf(a) != PictureOf(b) || FreeImage_GetBPP(a) != 24)
+        return -1;
+    int largest = 0;
+    for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y) {
+        const BYTE* pa = FreeImage_GetScanLine(a, int(y));
+        const BYTE* pb = FreeImage_GetScanLine(b, int(y));
+        for (unsigned i = 0; i < 3 * FreeImage_GetWidth(a); ++i) {
+            const int d = std::abs(int(pa[i]) - int(pb[i]));
+            if (d > largest) {
+                largest = d;
+                where = "x " + std::to_string(i / 3) + " y " + std::to_string(y) + " channel " + std::to_string(i % 3)
+                    + ": " + std::to_string(pa[i]) + " against " + std::to_string(pb[i]);
+            }
+        }
+    }
+    return largest;
+}
+
+bool AllBlack(FIBITMAP* image)
+{
+    for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
+        const BYTE* p = FreeImage_GetScanLine(image, int(y));
+        for (unsigned i = 0; i < FreeImage_GetLine(image); ++i)
+            if (p[i] != 0)
+                return false;
+    }
+    return true;
+}
+
+struct Operator
+{
+    const char* name;
+    Bitmap (*own)(FIBITMAP* src, int threads);
+    FIBITMAP* (*library)(FIBITMAP* src);
+};
+
+const Operator kOperators[] = {
+    {"Adaptive Logarithmic", [](FIBITMAP* s, int t) { return AdaptiveLogarithmicMap(s, 2.2, t); },
+        [](FIBITMAP* s) { return FreeImage_TmoDrago03(s, 2.2, 0.0); }},
+    {"DR Reduction", [](FIBITMAP* s, int t) { return DynamicRangeReduction(s, t); },
+        [](FIBITMAP* s) { return FreeImage_TmoReinhard05(s, 0.0, 0.0); }},
+};
+
+// Compares one picture under every operator with 1 and 3 threads. `flat` marks a picture of
+// one luminance, which the library's DR Reduction makes black.
+void ExpectLikeTheLibrary(FIBITMAP* src, const std::string& name, bool flat)
+{
+    for (const Operator& op : kOperators) {
+        SCOPED_TRACE(std::string(op.name) + " on " + name);
+        const Bitmap reference(op.library(src));
+        const Bitmap single = op.own(src, 1);
+        const Bitmap threaded = op.own(src, 3);
+        ASSERT_TRUE(single && threaded && reference);
+        EXPECT_TRUE(SamePixels(single.get(), threaded.get())) << "the number of threads changes the picture";
+        std::string where;
+        const bool mended = flat && std::string(op.name) == "DR Reduction" && AllBlack(reference.get());
+        if (mended)
+            continue;
+        EXPECT_LE(LargestDifference(single.get(), reference.get(), where), 1) << where;
+    }
+}
+
+} // namespace
+
+TEST(ToneMapping, EveryChannelWithinOneLevelOfTheLibraryOnSyntheticPictures)
+{
+    for (const Fixture& fixture : Fixtures()) {
+        const Bitmap src = fixture.make();
+        ASSERT_TRUE(src) << fixture.name;
+        const bool flat = fixture.name.starts_with("flat") || fixture.name == "one pixel";
+        ExpectLikeTheLibrary(src.get(), fixture.name, flat);
+    }
+}
+
+TEST(ToneMapping, EveryChannelWithinOneLevelOfTheLibraryOnTheSampleRaw)
+{
+    const QString raw = QStringLiteral("/usr/share/doc/rawtran/IMG_5952.CR2");
+    if (!QFileInfo(raw).isFile())
+        GTEST_SKIP() << "the sample raw of rawtran-doc is not installed";
+    InputSettings input;
+    input.rawLoadAs = 4; // 48 bits at half size: the same pixels in a quarter of the time
+    const Bitmap src = LoadInputImage(raw, input);
+    ASSERT_TRUE(src);
+    ASSERT_EQ(FreeImage_GetImageType(src.get()), FIT_RGB16);
+    ExpectLikeTheLibrary(src.get(), "the sample raw", false);
+}
+
+TEST(ToneMapping, PictureOfOneLuminanceKeepsItsColoursUnderDrReduction)
+{
+    // The library's operator finds no key in a picture of one luminance and makes it black;
+    // here it is mapped with the lowest contrast: mid grey (0.3 linear) becomes 0.3 / (0.3 +
+    // 0.3^0.3), level 77, and colour stays colour.
+    const Bitmap grey = Rgb16(5, 4, [](int, int) { return FIRGB16{20000, 20000, 20000}; });
+    const Bitmap colour = Rgb16(1, 1, [](int, int) { return FIRGB16{40000, 20000, 10000}; });
+    const Bitmap mappedGrey = DynamicRangeReduction(grey.get(), 2);
+    const Bitmap mappedColour = DynamicRangeReduction(colour.get(), 2);
+    ASSERT_TRUE(mappedGrey && mappedColour);
+    const Rgba g = PixelAt(mappedGrey.get(), 2, 2);
+    EXPECT_EQ(g, (Rgba{77, 77, 77, 255}));
+    // Three different channels are stretched to the full range: red brightest, blue darkest.
+    EXPECT_EQ(PixelAt(mappedColour.get(), 0, 0), (Rgba{255, PixelAt(mappedColour.get(), 0, 0).green, 0, 255}));
+}
+
+TEST(ToneMapping, StepUsesTheOperatorsOnTheFortyEightBitLoadsAndKeepsMetadata)
+{
+    // A 48-bit picture with a comment: each operator gives 24 bits within a level of the
+    // library's, with the comment kept; other loads leave the picture alone.
+    Bitmap src = Rgb16(120, 80, [](int x, int y) { return FIRGB16{WORD(x * 500), WORD(y * 800), 9000}; });
+    FITAG* tag = FreeImage_CreateTag();
+    FreeImage_SetTagKey(tag, "Comment");
+    FreeImage_SetTagType(tag, FIDT_ASCII);
+    FreeImage_SetTagLength(tag, 4);
+    FreeImage_SetTagCount(tag, 4);
+    FreeImage_SetTagValue(tag, "raw");
+    FreeImage_SetMetadata(FIMD_COMMENTS, src.get(), "Comment", tag);
+    FreeImage_DeleteTag(tag);
+
+    for (int toneMapping : {2, 3}) {
+        SCOPED_TRACE(toneMapping);
+        InputSettings input;
+        input.rawLoadAs = 5;
+        input.rawToneMapping = toneMapping;
+        const Bitmap mapped = ToneMapStep(Bitmap(FreeImage_Clone(src.get())), input);
+        ASSERT_TRUE(mapped);
+        EXPECT_EQ(FreeImage_GetBPP(mapped.get()), 24u);
+        EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_COMMENTS, mapped.get()), 1u);
+        const Bitmap reference(toneMapping == 2 ? FreeImage_TmoDrago03(src.get(), 2.2, 0) : FreeImage_TmoReinhard05(src.get(), 0, 0));
+        std::string where;
+        EXPECT_LE(LargestDifference(mapped.get(), reference.get(), where), 1) << where;
+
+        input.rawLoadAs = 3;
+        const Bitmap untouched = ToneMapStep(Bitmap(FreeImage_Clone(src.get())), input);
+        EXPECT_TRUE(SamePixels(untouched.get(), src.get()));
+    }
+    // A picture the operators do not take (a palette) goes to the library's function.
+    Bitmap palette(FreeImage_Allocate(8, 8, 8));
+    InputSettings input;
+    input.rawLoadAs = 5;
+    input.rawToneMapping = 2;
+    EXPECT_EQ(PictureOf(ToneMapStep(std::move(palette), input).get()), (Picture{8, 8, 24}));
+}
