@@ -10,6 +10,8 @@
 #   BENCH_RUNS_D_PREVIEW, BENCH_RUNS_D_FULL   runs of the all-cores benchmark (defaults 10 and 2)
 #   BENCH_JOBS         workers of the all-cores runs (default: the number of cores, nproc)
 #   BENCH_RUNS_E       runs of the image-steps benchmark (default 10)
+#   BENCH_RUNS_G       runs of the start-up benchmark (default 200)
+#   BENCH_BASELINE     another build to compare with (instructions.sh, start_up.sh)
 #   BENCH_SUMMARY      a file that collects the summary rows of several scripts (set by run.sh)
 set -euo pipefail
 

@@ -10,10 +10,10 @@ source "$dir/lib.sh"
 bench_require
 
 scripts=("$@")
-((${#scripts[@]})) || scripts=(full_decode preview folder all_cores image_steps)
+((${#scripts[@]})) || scripts=(start_up full_decode preview folder all_cores image_steps)
 for script in "${scripts[@]}"; do
     [[ -f $dir/${script%.sh}.sh && ${script%.sh} != lib && ${script%.sh} != run ]] \
-        || bench_fail "no benchmark $script (full_decode, preview, folder, all_cores, image_steps)"
+        || bench_fail "no benchmark $script (start_up, full_decode, preview, folder, all_cores, image_steps)"
 done
 
 summary=$(mktemp "${TMPDIR:-/tmp}/pixwright-bench-summary.XXXXXX")
