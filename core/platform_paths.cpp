@@ -70,7 +70,7 @@ QString FindProgramModule(const QString& fileName, const QString& programFolder)
     QString folder = programFolder;
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    const QString installed = QDir::cleanPath(folder + QStringLiteral("../lib/pixwright")) + u'/';
+    const QString installed = QDir::cleanPath(folder + QStringLiteral("../lib/pixwright/modules")) + u'/';
     for (const QString& candidate : {folder + fileName, installed + fileName}) {
         if (QFileInfo(candidate).isFile())
             return candidate;

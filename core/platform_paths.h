@@ -33,7 +33,7 @@ QStringList ProgramDataFolders(const QString& programFolder);
 QString FindProgramData(const QString& subfolder, const QString& programFolder = ProgramFolder());
 
 // The program's loadable module `fileName` (the window's, pixwright-gui.so): beside the
-// program file (as a build folder has it), else in ../lib/pixwright/ relative to it (wherever
+// program file (as a build folder has it), else in ../lib/pixwright/modules/ relative to it (wherever
 // the program is installed). Empty when neither holds it.
 QString FindProgramModule(const QString& fileName, const QString& programFolder = ProgramFolder());
 

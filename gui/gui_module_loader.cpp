@@ -30,7 +30,7 @@ const GuiModuleTable* OpenGuiModule()
     const QString name = QString::fromLatin1(kGuiModuleFileName);
     const QString path = FindProgramModule(name);
     if (path.isEmpty()) {
-        ReportModuleProblem(QStringLiteral("%1 is missing beside the program and in ../lib/pixwright/: "
+        ReportModuleProblem(QStringLiteral("%1 is missing beside the program and in ../lib/pixwright/modules/: "
                                            "the window and drawing are not available")
                                 .arg(name));
         return nullptr;

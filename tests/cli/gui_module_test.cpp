@@ -8,7 +8,7 @@
 
 // The program starts without Qt's GUI layer and loads the window's module, pixwright-gui.so,
 // when a run draws or the window opens: from beside the program in a build folder, from
-// ../lib/pixwright/ where it is installed.
+// ../lib/pixwright/modules/ where it is installed.
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(GuiModule, InstalledProgramDrawsAndOpensItsWindowsThroughLibPixwright)
 {
     const TempFolder temp;
     RunOptions options;
-    options.program = CopyProgram(temp, QStringLiteral("prefix/bin"), QStringLiteral("../lib/pixwright"));
+    options.program = CopyProgram(temp, QStringLiteral("prefix/bin"), QStringLiteral("../lib/pixwright/modules"));
     const QString input = temp.write(QStringLiteral("in/photo.cr2"), MakeJpeg(64, 48));
 
     const QString out = temp.makeFolder(QStringLiteral("out"));
@@ -87,7 +87,7 @@ TEST(GuiModule, ProgramWithoutItsModuleConvertsAndSaysWhatIsMissing)
     const TempFolder temp;
     RunOptions options;
     options.program = CopyProgram(temp, QStringLiteral("bare/bin"));
-    const QByteArray missing = "pixwright: pixwright-gui.so is missing beside the program and in ../lib/pixwright/: "
+    const QByteArray missing = "pixwright: pixwright-gui.so is missing beside the program and in ../lib/pixwright/modules/: "
                                "the window and drawing are not available\n";
 
     // Runs that draw nothing never look for it.

@@ -122,14 +122,14 @@ TEST(StartUp, ProgramDataIsFoundBesideTheProgramThenUnderShare)
 TEST(StartUp, ProgramModuleIsFoundBesideTheProgramThenUnderLib)
 {
     // A build folder (the module beside the program), an install prefix (bin/ and
-    // lib/pixwright/), a prefix that has both (the one beside wins), a folder of the module's
+    // lib/pixwright/modules/), a prefix that has both (the one beside wins), a folder of the module's
     // name (not a module) and a program without its module.
     const TempFolder temp;
     temp.write("build/pixwright-gui.so", "x");
     temp.makeFolder("prefix/bin");
-    temp.write("prefix/lib/pixwright/pixwright-gui.so", "x");
+    temp.write("prefix/lib/pixwright/modules/pixwright-gui.so", "x");
     temp.write("both/bin/pixwright-gui.so", "x");
-    temp.write("both/lib/pixwright/pixwright-gui.so", "x");
+    temp.write("both/lib/pixwright/modules/pixwright-gui.so", "x");
     temp.makeFolder("folder/bin/pixwright-gui.so");
     temp.makeFolder("bare/bin");
     struct Case
@@ -139,7 +139,7 @@ TEST(StartUp, ProgramModuleIsFoundBesideTheProgramThenUnderLib)
     };
     const Case cases[] = {
         {"build/", "build/pixwright-gui.so"},
-        {"prefix/bin", "prefix/lib/pixwright/pixwright-gui.so"},
+        {"prefix/bin", "prefix/lib/pixwright/modules/pixwright-gui.so"},
         {"both/bin/", "both/bin/pixwright-gui.so"},
         {"folder/bin/", ""},
         {"bare/bin/", ""},
