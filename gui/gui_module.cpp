@@ -8,8 +8,7 @@ namespace {
 
 // clang-format off
 constexpr GuiModuleTable kTable = {
-    kGuiModuleVersion,
-    sizeof(GuiModuleTable),
+    {kGuiModuleVersion, sizeof(GuiModuleTable)},
     RunWindowMode,
     RunSideMode,
     static_cast<Bitmap (*)(const FramePaint&, const PixelArea&)>(DrawFrameOverlay),

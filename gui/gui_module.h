@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/program_module.h"
 #include "engine/drawing.h"
 
 #include <QString>
@@ -20,8 +21,7 @@ struct WatermarkSettings;
 struct GuiModuleTable
 {
     // kGuiModuleVersion and sizeof(GuiModuleTable) of the build that made the module.
-    int version;
-    unsigned size;
+    ProgramModuleHeader header;
 
     int (*runWindowMode)(int argc, char** argv);
     int (*runSideMode)(const QString& mode, const QString& argument, int argc, char** argv);
@@ -41,7 +41,7 @@ struct GuiModuleTable
 // Raised whenever the table or the types it passes change; a module of another build is refused.
 inline constexpr int kGuiModuleVersion = 1;
 
-// The module's file name, and the one symbol it exports: a C function returning its table.
-inline constexpr char kGuiModuleFileName[] = "pixwright-gui.so";
-inline constexpr char kGuiModuleEntryName[] = "pixwright_gui_module";
+// The module's file, and the one symbol it exports: a C function returning its table.
+inline constexpr ProgramModuleName kGuiModule = {"pixwright-gui.so", "pixwright_gui_module", kGuiModuleVersion,
+    sizeof(GuiModuleTable), "the window and drawing"};
 extern "C" const GuiModuleTable* pixwright_gui_module();

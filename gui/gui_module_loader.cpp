@@ -4,14 +4,10 @@
 // link the gui and drawing libraries directly get the real functions instead of these.
 #include "gui/gui_module.h"
 
-#include "core/platform_paths.h"
 #include "engine/watermark_font.h"
 #include "gui/window_start.h"
 
-#include <QFile>
 #include <atomic>
-#include <cstdio>
-#include <dlfcn.h>
 
 namespace {
 
@@ -19,36 +15,9 @@ namespace {
 // nothing to do before the module was ever used.
 std::atomic<const GuiModuleTable*> g_loaded{nullptr};
 
-void ReportModuleProblem(const QString& problem)
-{
-    const QByteArray line = "pixwright: " + problem.toLocal8Bit() + '\n';
-    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
-}
-
 const GuiModuleTable* OpenGuiModule()
 {
-    const QString name = QString::fromLatin1(kGuiModuleFileName);
-    const QString path = FindProgramModule(name);
-    if (path.isEmpty()) {
-        ReportModuleProblem(QStringLiteral("%1 is missing beside the program and in ../lib/pixwright/modules/: "
-                                           "the window and drawing are not available")
-                                .arg(name));
-        return nullptr;
-    }
-    // Every symbol is bound now, so a module that does not fit this program fails here, once.
-    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = dlerror();
-        ReportModuleProblem(QStringLiteral("cannot load %1: %2").arg(path, QString::fromLocal8Bit(reason ? reason : "")));
-        return nullptr;
-    }
-    using Entry = const GuiModuleTable* (*)();
-    const auto entry = reinterpret_cast<Entry>(dlsym(handle, kGuiModuleEntryName));
-    const GuiModuleTable* table = entry ? entry() : nullptr;
-    if (!table || table->version != kGuiModuleVersion || table->size != sizeof(GuiModuleTable)) {
-        ReportModuleProblem(QStringLiteral("%1 belongs to another build of the program").arg(path));
-        return nullptr;
-    }
+    const auto* table = reinterpret_cast<const GuiModuleTable*>(LoadProgramModule(kGuiModule));
     g_loaded.store(table, std::memory_order_release);
     return table;
 }

@@ -14,6 +14,7 @@ listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in \
     ./usr/bin/pixwright \
     ./usr/lib/pixwright/modules/pixwright-gui.so \
+    ./usr/lib/pixwright/modules/pixwright-devil.so \
     ./usr/share/man/man1/pixwright.1.gz \
     ./usr/share/bash-completion/completions/pixwright \
     ./usr/share/applications/pixwright.desktop \
@@ -42,6 +43,9 @@ if [[ -f /usr/share/doc/rawtran/IMG_5952.CR2 ]]; then
     "$root/usr/bin/pixwright" -q -i /usr/share/doc/rawtran/IMG_5952.CR2 -o "$root/drawn" -c jpg \
         --fr-solid-left=20 --wm-text="Tarnwick" 2>"$root/drawn.err"
     [[ -s $root/drawn/IMG_5952.jpg && ! -s $root/drawn.err ]] || fail "no drawing through lib/pixwright/modules/pixwright-gui.so: $(cat "$root/drawn.err")"
+    # A pcx output loads the DevIL encoder's module.
+    "$root/usr/bin/pixwright" -q -i /usr/share/doc/rawtran/IMG_5952.CR2 -o "$root/drawn" -c pcx 2>"$root/pcx.err"
+    [[ -s $root/drawn/IMG_5952.pcx && ! -s $root/pcx.err ]] || fail "no pcx through lib/pixwright/modules/pixwright-devil.so: $(cat "$root/pcx.err")"
 fi
 # The installed program finds its themes through ../share/pixwright.
 [[ -f $root/usr/bin/../share/pixwright/themes/standard.zip ]] || fail "no themes beside ../share"

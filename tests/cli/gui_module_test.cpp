@@ -6,9 +6,10 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-// The program starts without Qt's GUI layer and loads the window's module, pixwright-gui.so,
-// when a run draws or the window opens: from beside the program in a build folder, from
-// ../lib/pixwright/modules/ where it is installed.
+// The program starts without Qt's GUI layer or DevIL. It loads the window's module,
+// pixwright-gui.so, when a run draws or the window opens, and the DevIL encoder's module,
+// pixwright-devil.so, when it writes psd, dds or pcx: from beside the program in a
+// build folder, from ../lib/pixwright/modules/ where it is installed.
 
 namespace {
 
@@ -17,15 +18,16 @@ std::string Shown(const RunResult& run)
     return "stdout:\n" + run.out.toStdString() + "stderr:\n" + run.err.toStdString();
 }
 
-// Copies the built program (and its module, when `module` names a place for it relative to
-// the program's folder) under `folder`; returns the copied program.
-QString CopyProgram(const TempFolder& temp, const QString& folder, const QString& module = {})
+// Copies the built program (and its modules, when `modules` names a place for them relative
+// to the program's folder) under `folder`; returns the copied program.
+QString CopyProgram(const TempFolder& temp, const QString& folder, const QString& modules = {})
 {
     const QString program = temp.makeFolder(folder) + QStringLiteral("pixwright");
     EXPECT_TRUE(QFile::copy(QStringLiteral(PIXWRIGHT_EXE), program));
-    if (!module.isEmpty()) {
-        const QString target = temp.makeFolder(folder + u'/' + module) + QStringLiteral("pixwright-gui.so");
-        EXPECT_TRUE(QFile::copy(QStringLiteral(PIXWRIGHT_GUI_MODULE), target));
+    if (!modules.isEmpty()) {
+        const QString target = temp.makeFolder(folder + u'/' + modules);
+        for (const QString& module : {QStringLiteral(PIXWRIGHT_GUI_MODULE), QStringLiteral(PIXWRIGHT_DEVIL_MODULE)})
+            EXPECT_TRUE(QFile::copy(module, target + QFileInfo(module).fileName()));
     }
     return program;
 }
@@ -36,7 +38,7 @@ const QStringList kDrawingOptions = {"-c", "png", "-q", "--fr-solid-left=4", "--
 
 } // namespace
 
-TEST(GuiModule, ConsoleStartsWithoutQtGuiWidgetsNetworkOrFontconfig)
+TEST(GuiModule, ConsoleStartsWithoutQtGuiWidgetsNetworkFontconfigOrDevil)
 {
     // The dynamic loader lists what the program starts with, and runs nothing.
     RunOptions options;
@@ -45,11 +47,12 @@ TEST(GuiModule, ConsoleStartsWithoutQtGuiWidgetsNetworkOrFontconfig)
     ASSERT_EQ(run.exitCode, 0) << Shown(run);
     for (const char* used : {"libQt6Core.so", "libfreeimage.so", "libexiv2.so"})
         EXPECT_TRUE(run.out.contains(used)) << used << '\n' << Shown(run);
-    for (const char* unused : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6Network.so", "libzip.so", "libfontconfig.so"})
+    for (const char* unused : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6Network.so", "libzip.so", "libfontconfig.so",
+             "libIL.so", "libILU.so"})
         EXPECT_FALSE(run.out.contains(unused)) << unused << '\n' << Shown(run);
 }
 
-TEST(GuiModule, InstalledProgramDrawsAndOpensItsWindowsThroughLibPixwright)
+TEST(GuiModule, InstalledProgramDrawsEncodesAndOpensItsWindowsThroughLibPixwright)
 {
     const TempFolder temp;
     RunOptions options;
@@ -73,6 +76,14 @@ TEST(GuiModule, InstalledProgramDrawsAndOpensItsWindowsThroughLibPixwright)
     const Bitmap builtWritten = LoadPicture(builtOut + QStringLiteral("photo.png"));
     ASSERT_TRUE(builtWritten);
     EXPECT_TRUE(SamePixels(written.get(), builtWritten.get()));
+
+    // The DevIL encoder, from the other module.
+    for (const char* format : {"pcx", "psd"}) {
+        const RunResult coded = RunPixwright({"-i", input, "-o", out, "-c", format, "-q"}, options);
+        ASSERT_EQ(coded.exitCode, 0) << format << '\n' << Shown(coded);
+        EXPECT_EQ(coded.err, QByteArray());
+        EXPECT_GT(QFileInfo(out + QStringLiteral("photo.") + format).size(), 0) << format;
+    }
 
     // A side mode opens the window's code from the module: the -T pictures.
     const QString pictures = temp.makeFolder(QStringLiteral("pictures"));
@@ -102,7 +113,7 @@ TEST(GuiModule, ProgramWithoutItsModuleConvertsAndSaysWhatIsMissing)
     EXPECT_EQ(plain.err, QByteArray());
     EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("photo.png")));
 
-    // The window, and a text watermark, cannot be had: one line says why.
+    // The window, a text watermark and a pcx cannot be had: one line says why.
     const RunResult window = RunPixwright({}, options);
     EXPECT_FALSE(window.crashed) << Shown(window);
     EXPECT_EQ(window.exitCode, 1) << Shown(window);
@@ -111,4 +122,11 @@ TEST(GuiModule, ProgramWithoutItsModuleConvertsAndSaysWhatIsMissing)
     EXPECT_FALSE(text.crashed) << Shown(text);
     EXPECT_EQ(text.exitCode, 2) << Shown(text);
     EXPECT_TRUE(text.err.startsWith(missing)) << Shown(text);
+    const RunResult pcx = RunPixwright({"-i", input, "-o", out, "-c", "pcx", "-q"}, options);
+    EXPECT_FALSE(pcx.crashed) << Shown(pcx);
+    EXPECT_EQ(pcx.exitCode, 1) << Shown(pcx);
+    EXPECT_TRUE(pcx.err.startsWith("pixwright: pixwright-devil.so is missing beside the program and in "
+                                   "../lib/pixwright/modules/: the psd, dds and pcx outputs are not available\n"))
+        << Shown(pcx);
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("photo.pcx")));
 }
