@@ -7,8 +7,6 @@
 #include "engine/library_messages.h"
 #include "gui/window_start.h"
 
-#include <IL/il.h>
-#include <IL/ilu.h>
 #include <QByteArray>
 #include <QStringList>
 #include <cstdio>
@@ -21,8 +19,7 @@ int main(int argc, char** argv)
     AddStopCleanup(RemovePendingTempFiles);
     AddStopCleanup(RestoreConsole);
 
-    ilInit();
-    iluInit();
+    // DevIL starts on its first use, in its module (engine/devil_module.h).
     // The decoding libraries' own diagnostics never reach standard output.
     InstallLibraryMessageHandlers(false);
 

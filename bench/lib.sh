@@ -11,7 +11,8 @@
 #   BENCH_JOBS         workers of the all-cores runs (default: the number of cores, nproc)
 #   BENCH_RUNS_E       runs of the image-steps benchmark (default 10)
 #   BENCH_RUNS_F, BENCH_RUNS_F_STEPS          runs of the 48-bit benchmark and of its library steps (defaults 5 and 3)
-#   BENCH_BASELINE     an older build that the 48-bit benchmark compares the library steps with (optional)
+#   BENCH_RUNS_G       runs of the start-up benchmark (default 200)
+#   BENCH_BASELINE     another build to compare with (instructions.sh, start_up.sh, and the library steps of tone_mapping.sh)
 #   BENCH_SUMMARY      a file that collects the summary rows of several scripts (set by run.sh)
 set -euo pipefail
 

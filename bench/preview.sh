@@ -3,12 +3,12 @@
 # embedded preview to JPEG q95.
 #   pixwright -i FILE -o OUT -c jpg -q
 #   dcraw -e -c FILE | djpeg | cjpeg -quality 95 -sample 1x1 > out.jpg
-# Target: at most 2.0 x the time of the dcraw pipeline.
+# Target: at most 1.5 x the time of the dcraw pipeline (its three programs run at the same time).
 source "$(dirname "$0")/lib.sh"
 bench_init
 
 RUNS=${BENCH_RUNS_B:-20}
-TIME_LIMIT=2.0
+TIME_LIMIT=1.5
 F=$BENCH_INPUT
 OUT=$BENCH_WORK/out
 mkdir -p "$OUT/pix"

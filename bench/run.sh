@@ -10,10 +10,10 @@ source "$dir/lib.sh"
 bench_require
 
 scripts=("$@")
-((${#scripts[@]})) || scripts=(full_decode preview folder all_cores image_steps tone_mapping)
+((${#scripts[@]})) || scripts=(start_up full_decode preview folder all_cores image_steps tone_mapping)
 for script in "${scripts[@]}"; do
     [[ -f $dir/${script%.sh}.sh && ${script%.sh} != lib && ${script%.sh} != run ]] \
-        || bench_fail "no benchmark $script (full_decode, preview, folder, all_cores, image_steps, tone_mapping)"
+        || bench_fail "no benchmark $script (start_up, full_decode, preview, folder, all_cores, image_steps, tone_mapping)"
 done
 
 summary=$(mktemp "${TMPDIR:-/tmp}/pixwright-bench-summary.XXXXXX")

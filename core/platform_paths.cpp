@@ -65,6 +65,19 @@ QString FindProgramData(const QString& subfolder, const QString& programFolder)
     return {};
 }
 
+QString FindProgramModule(const QString& fileName, const QString& programFolder)
+{
+    QString folder = programFolder;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const QString installed = QDir::cleanPath(folder + QStringLiteral("../lib/pixwright/modules")) + u'/';
+    for (const QString& candidate : {folder + fileName, installed + fileName}) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
+
 QString UserDataFolder()
 {
     QString data = qEnvironmentVariable("XDG_DATA_HOME").trimmed();

@@ -32,6 +32,11 @@ QStringList ProgramDataFolders(const QString& programFolder);
 // <data folder><subfolder>/; empty when none does.
 QString FindProgramData(const QString& subfolder, const QString& programFolder = ProgramFolder());
 
+// The program's loadable module `fileName` (the window's, pixwright-gui.so): beside the
+// program file (as a build folder has it), else in ../lib/pixwright/modules/ relative to it (wherever
+// the program is installed). Empty when neither holds it.
+QString FindProgramModule(const QString& fileName, const QString& programFolder = ProgramFolder());
+
 // The user's own data folder: $XDG_DATA_HOME/pixwright/, else ~/.local/share/pixwright/,
 // ending in "/"; empty when neither can be resolved. Not created.
 QString UserDataFolder();

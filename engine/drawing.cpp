@@ -272,20 +272,9 @@ void ShapeSampleText(const FontRequest& request)
 
 } // namespace
 
-bool SurfaceAllowed(int64_t width, int64_t height)
-{
-    return width > 0 && height > 0 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide
-        && width * height <= kMaxSurfacePixels;
-}
-
 int GreyOf(int red, int green, int blue)
 {
     return (77 * red + 150 * green + 29 * blue) / 256;
-}
-
-Bitmap DrawFrameOverlay(const FramePaint& frame)
-{
-    return DrawFrameOverlay(frame, {0, 0, frame.width, frame.height});
 }
 
 Bitmap DrawFrameOverlay(const FramePaint& frame, const PixelArea& area)

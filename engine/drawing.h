@@ -18,7 +18,11 @@ inline constexpr int64_t kMaxSurfaceSide = int64_t(1) << 24;
 inline constexpr int64_t kMaxSurfacePixels = int64_t(1) << 28;
 
 // True when a width x height surface is positive on both sides and within the limits.
-bool SurfaceAllowed(int64_t width, int64_t height);
+inline bool SurfaceAllowed(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide
+        && width * height <= kMaxSurfacePixels;
+}
 
 // The grey of a colour, (77 red + 150 green + 29 blue) / 256: the weights sum to 256.
 int GreyOf(int red, int green, int blue);
@@ -49,13 +53,16 @@ struct PixelArea
     int64_t height = 0;
 };
 
-// The frame on a transparent picture of the frame's size, as a 32-bit bitmap; empty
-// when the surface cannot be had.
-Bitmap DrawFrameOverlay(const FramePaint& frame);
-
-// The part `area` of that picture, drawn alone: the same pixels, without a surface of
-// the whole size.
+// The part `area` of the frame drawn on a transparent picture of the frame's size, as a
+// 32-bit bitmap: the same pixels, without a surface of the whole size. Empty when the
+// surface cannot be had.
 Bitmap DrawFrameOverlay(const FramePaint& frame, const PixelArea& area);
+
+// The whole frame on a transparent picture of its size.
+inline Bitmap DrawFrameOverlay(const FramePaint& frame)
+{
+    return DrawFrameOverlay(frame, {0, 0, frame.width, frame.height});
+}
 
 // A font by family, pixel size and style. `resolvedFamily` is the installed family that
 // stands in for `family` when no font has that name ("Liberation Sans" for "Arial").

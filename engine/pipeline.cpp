@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 namespace {
@@ -105,6 +106,17 @@ std::span<const PipelineStep> Pipeline()
 EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
 {
     EncodedFile result;
+    // The input's metadata, for formats that carry it, is read by Exiv2 on a thread of its
+    // own while the decoder reads the pixels (a thread that cannot be had reads it after).
+    const OutputFormatRow* row = FindOutputFormatRow(job.outputExtension);
+    const bool carries = row && row->metadata == OutputMetadata::Carried;
+    std::future<CarriedMetadata> reading;
+    if (carries) {
+        try {
+            reading = std::async(std::launch::async, ReadCarriedMetadata, job.inputPath);
+        } catch (const std::system_error&) {
+        }
+    }
     // The library's code runs many times slower after code that leaves the upper vector
     // registers dirty, Qt's among it: each library stage starts clean.
     ClearUpperVectorState();
@@ -120,13 +132,11 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
     }
     job.sourceBpp = int32_t(FreeImage_GetBPP(image.get()));
 
-    // The input's metadata, read once beside the decode, for formats that carry it. Where
-    // Exiv2 cannot read the input, the decoder's metadata rides in a small holder while the
-    // steps replace the picture, and the encoder writes what it can of it.
-    const OutputFormatRow* row = FindOutputFormatRow(job.outputExtension);
-    CarriedMetadata carried = row && row->metadata == OutputMetadata::Carried
-        ? ReadCarriedMetadata(job.inputPath)
-        : CarriedMetadata();
+    // Where Exiv2 cannot read the input, the decoder's metadata rides in a small holder while
+    // the steps replace the picture, and the encoder writes what it can of it.
+    CarriedMetadata carried = reading.valid() ? reading.get()
+        : carries                             ? ReadCarriedMetadata(job.inputPath)
+                                              : CarriedMetadata();
     Bitmap metadataHolder;
     if (carried.replacesDecoderMetadata()) {
         DropDecoderMetadata(image.get());

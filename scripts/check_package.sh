@@ -13,6 +13,8 @@ fail() { echo "check_package: $*" >&2; exit 1; }
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in \
     ./usr/bin/pixwright \
+    ./usr/lib/pixwright/modules/pixwright-gui.so \
+    ./usr/lib/pixwright/modules/pixwright-devil.so \
     ./usr/share/man/man1/pixwright.1.gz \
     ./usr/share/bash-completion/completions/pixwright \
     ./usr/share/applications/pixwright.desktop \
@@ -30,11 +32,20 @@ dpkg-deb -f "$deb" Depends | grep -q libfreeimage || fail "no library dependenci
 
 dpkg-deb -x "$deb" "$root"
 export XDG_RUNTIME_DIR=$root/run XDG_CONFIG_HOME=$root/config
-mkdir -p "$XDG_RUNTIME_DIR" "$root/out"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$root/out"
 [[ $("$root/usr/bin/pixwright" -v) == 1.6 ]] || fail "pixwright -v"
 if [[ -f /usr/share/doc/rawtran/IMG_5952.CR2 ]]; then
     "$root/usr/bin/pixwright" -q -i /usr/share/doc/rawtran/IMG_5952.CR2 -o "$root/out" -c jpg
     [[ -s $root/out/IMG_5952.jpg ]] || fail "the sample raw file was not converted"
+    # A frame and a text watermark load the window's module from ../lib/pixwright/modules.
+    mkdir "$root/drawn"
+    "$root/usr/bin/pixwright" -q -i /usr/share/doc/rawtran/IMG_5952.CR2 -o "$root/drawn" -c jpg \
+        --fr-solid-left=20 --wm-text="Tarnwick" 2>"$root/drawn.err"
+    [[ -s $root/drawn/IMG_5952.jpg && ! -s $root/drawn.err ]] || fail "no drawing through lib/pixwright/modules/pixwright-gui.so: $(cat "$root/drawn.err")"
+    # A pcx output loads the DevIL encoder's module.
+    "$root/usr/bin/pixwright" -q -i /usr/share/doc/rawtran/IMG_5952.CR2 -o "$root/drawn" -c pcx 2>"$root/pcx.err"
+    [[ -s $root/drawn/IMG_5952.pcx && ! -s $root/pcx.err ]] || fail "no pcx through lib/pixwright/modules/pixwright-devil.so: $(cat "$root/pcx.err")"
 fi
 # The installed program finds its themes through ../share/pixwright.
 [[ -f $root/usr/bin/../share/pixwright/themes/standard.zip ]] || fail "no themes beside ../share"

@@ -119,6 +119,38 @@ TEST(StartUp, ProgramDataIsFoundBesideTheProgramThenUnderShare)
         QStringList({temp.file("prefix/bin/data/"), temp.file("prefix/share/pixwright/")}));
 }
 
+TEST(StartUp, ProgramModuleIsFoundBesideTheProgramThenUnderLib)
+{
+    // A build folder (the module beside the program), an install prefix (bin/ and
+    // lib/pixwright/modules/), a prefix that has both (the one beside wins), a folder of the module's
+    // name (not a module) and a program without its module.
+    const TempFolder temp;
+    temp.write("build/pixwright-gui.so", "x");
+    temp.makeFolder("prefix/bin");
+    temp.write("prefix/lib/pixwright/modules/pixwright-gui.so", "x");
+    temp.write("both/bin/pixwright-gui.so", "x");
+    temp.write("both/lib/pixwright/modules/pixwright-gui.so", "x");
+    temp.makeFolder("folder/bin/pixwright-gui.so");
+    temp.makeFolder("bare/bin");
+    struct Case
+    {
+        const char* programFolder;
+        const char* found; // relative to the temporary folder; empty: none
+    };
+    const Case cases[] = {
+        {"build/", "build/pixwright-gui.so"},
+        {"prefix/bin", "prefix/lib/pixwright/modules/pixwright-gui.so"},
+        {"both/bin/", "both/bin/pixwright-gui.so"},
+        {"folder/bin/", ""},
+        {"bare/bin/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.programFolder);
+        const QString expected = *c.found ? temp.file(c.found) : QString();
+        EXPECT_EQ(FindProgramModule("pixwright-gui.so", temp.file(c.programFolder)), expected);
+    }
+}
+
 TEST(StartUp, UserDataFolderFollowsXdgThenHome)
 {
     const TempFolder temp;

@@ -34,7 +34,7 @@ RunResult RunPixwright(const QStringList& args, const RunOptions& options)
             signal(SIGXFSZ, SIG_IGN);
         });
     }
-    process.start(QStringLiteral(PIXWRIGHT_EXE), args);
+    process.start(options.program.isEmpty() ? QStringLiteral(PIXWRIGHT_EXE) : options.program, args);
     RunResult result;
     if (!process.waitForStarted()) {
         result.crashed = true;

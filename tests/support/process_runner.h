@@ -29,6 +29,8 @@ struct RunOptions
     // of its own for each run when empty.
     QString runtimeFolder;
     QString configFolder;
+    // Another copy of the program to run; the built one when empty.
+    QString program;
 };
 
 // Runs the built pixwright with `args`, each run with its own XDG_RUNTIME_DIR and
