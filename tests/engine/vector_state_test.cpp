@@ -103,7 +103,9 @@ TEST_F(VectorStateTest, WorkersStartCleanWhateverTheThreadThatStartsThem)
         GTEST_SKIP() << "no 256-bit vector registers on this processor";
     // Tone mapping in a worker started from a thread with dirty upper vector registers takes
     // no longer than in one started from a clean thread; the fastest of three runs each,
-    // alternated, so that other work on the machine disturbs both alike.
+    // alternated, so that other work on the machine disturbs both alike. The penalty of dirty
+    // registers was ten times the time; the bound of three leaves room for a busy machine's
+    // noise on these short runs.
     for (int toneMapping : {2, 3, 4}) {
         AppSettings().input.rawToneMapping = toneMapping;
         for (int workers : {1, 2}) {
@@ -113,7 +115,7 @@ TEST_F(VectorStateTest, WorkersStartCleanWhateverTheThreadThatStartsThem)
                 clean = std::min(clean, timeRun(workers, false));
                 dirty = std::min(dirty, timeRun(workers, true));
             }
-            EXPECT_LE(dirty, 1.5 * clean) << "dirty " << dirty << " s, clean " << clean << " s";
+            EXPECT_LE(dirty, 3.0 * clean) << "dirty " << dirty << " s, clean " << clean << " s";
         }
     }
 }
