@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # (h) Console start-up: `pixwright -v`, the part that every console run pays before its first
 # file. Timed without a shell between hyperfine and the program (-N), beside `cjpeg -version`
-# (what one stage of the dcraw pipeline pays); then the shared libraries loaded at start, the
+# (what one stage of the dcraw pipeline pays) and the floor: an empty program that starts
+# with the same libraries in the same order (what the dynamic loader and the libraries' own
+# start cost before the program's main); then the shared libraries loaded at start, the
 # dynamic loader's relocations and, when valgrind is installed, the instructions of one start.
 #   bash bench/start_up.sh
 #   BENCH_BASELINE=/path/to/old/pixwright bash bench/start_up.sh   the same, side by side
@@ -43,10 +45,26 @@ instructions()
 
 [[ $("$BENCH_PIXWRIGHT" -v) == 1.6 ]] || bench_fail "pixwright -v does not print the version"
 
+# floor_program: builds the floor (above) into $BENCH_WORK/floor; false without a compiler.
+floor_program()
+{
+    command -v c++ >/dev/null || return 1
+    local lib path paths=()
+    for lib in $(readelf -d "$BENCH_PIXWRIGHT" | awk '/\(NEEDED\)/ { gsub(/[][]/, "", $5); print $5 }'); do
+        path=$(ldd "$BENCH_PIXWRIGHT" | awk -v lib="$lib" '$1 == lib && $2 == "=>" { print $3 }')
+        [[ -n $path ]] && paths+=("$path")
+    done
+    printf '#include <cstdio>\nint main() { std::puts("1.6"); }\n' >"$BENCH_WORK/floor.cpp"
+    c++ -O2 "$BENCH_WORK/floor.cpp" -o "$BENCH_WORK/floor" -Wl,--no-as-needed "${paths[@]}"
+}
+FLOOR=
+floor_program && FLOOR=$BENCH_WORK/floor
+
 echo
 CSV=$BENCH_WORK/g.csv
 commands=(start-up "$BENCH_PIXWRIGHT -v")
 [[ -n $BASELINE ]] && commands+=(baseline "$BASELINE -v")
+[[ -n $FLOOR ]] && commands+=(floor "$FLOOR")
 commands+=(cjpeg "cjpeg -version")
 args=()
 for ((i = 0; i < ${#commands[@]}; i += 2)); do
@@ -66,6 +84,12 @@ bench_row "(h) start-up: CPU time (user+sys)" "$(bench_fmt_time "$c")" "-" "-" "
 t_cj=$(bench_mean "$CSV" cjpeg)
 bench_row "(h) start-up: against cjpeg -version" "$(bench_fmt_time "$t")" "$(bench_fmt_time "$t_cj") cjpeg -version" \
     "$(bench_ratio "$t" "$t_cj")" "-" "info"
+
+if [[ -n $FLOOR ]]; then
+    t_fl=$(bench_mean "$CSV" floor)
+    bench_row "(h) start-up: against the floor" "$(bench_fmt_time "$t")" "$(bench_fmt_time "$t_fl") floor" \
+        "$(bench_ratio "$t" "$t_fl")" "-" "info (floor: median $(bench_fmt_time "$(bench_median "$CSV" floor)"), fastest $(bench_fmt_time "$(bench_min "$CSV" floor)"), CPU time $(bench_fmt_time "$(bench_cpu "$CSV" floor)"), $(instructions "$FLOOR") instructions)"
+fi
 
 libs=$(loaded "$BENCH_PIXWRIGHT")
 relocs=$(relocations "$BENCH_PIXWRIGHT")

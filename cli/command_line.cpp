@@ -266,23 +266,24 @@ CommandLineResult RunCommandLine(const QStringList& params)
 
     // The terminal gets its own title back however the console part ends.
     const ConsoleTitleGuard titleGuard;
+    const QString first = OptionName(params, 0);
+    // The version needs none of the records below.
+    if (first == u"-V" || first == u"--VERSION") {
+        SetConsoleTitle(ProductTitle());
+        PrintLine(FormatVersion(vendor::kVersionCode));
+        result.exitCode = kExitSuccess;
+        return result;
+    }
     FillFormatRegistry();
     SeedFromEnvironment();
     ResetSession();
     LoadLanguage();
 
-    const QString first = OptionName(params, 0);
     if (first == u"-U" || first == u"-T") {
         result.sideMode = first;
         result.sideArgument = OptionValue(params, 1);
         if (first == u"-T")
             AppJob().mode = RunMode::Screenshot;
-        return result;
-    }
-    if (first == u"-V" || first == u"--VERSION") {
-        SetConsoleTitle(ProductTitle());
-        PrintLine(FormatVersion(vendor::kVersionCode));
-        result.exitCode = kExitSuccess;
         return result;
     }
     if (first == u"-H" || first == u"-?" || first == u"--HELP") {

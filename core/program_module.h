@@ -1,7 +1,8 @@
 #pragma once
 
-// The program's loadable modules (pixwright-gui.so, pixwright-devil.so): each exports one
-// C function that returns its table of functions, and every table starts with this header.
+// The program's loadable modules (pixwright-gui.so, pixwright-metadata.so, pixwright-devil.so):
+// each exports one C function that returns its table of functions, and every table starts
+// with this header.
 // The program's own definitions of the functions a module holds forward to its table.
 struct ProgramModuleHeader
 {

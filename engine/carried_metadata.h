@@ -16,32 +16,37 @@ inline constexpr std::int64_t kMaxMetadataValueBytes = std::int64_t(64) << 10;
 
 // The Exif, IPTC and XMP of one input on their way to its outputs, read once per file beside
 // the decode. Empty when Exiv2 could not read the input and there is no sidecar: the output
-// then keeps what the decoder handed over, as it always has.
+// then keeps what the decoder handed over, as it always has. The containers are Exiv2's and
+// live in the metadata module (metadata_module.h); the program holds them by an opaque
+// pointer with the module's own deleter, and sees only the two answers taken when they were read.
 class CarriedMetadata
 {
 public:
     struct Data; // the Exiv2 containers; private to the metadata code
+    using DataDeleter = void (*)(Data*);
 
     CarriedMetadata();
-    explicit CarriedMetadata(std::unique_ptr<Data> data);
+    explicit CarriedMetadata(std::unique_ptr<Data> data); // the metadata code's alone
     ~CarriedMetadata();
     CarriedMetadata(CarriedMetadata&&) noexcept;
     CarriedMetadata& operator=(CarriedMetadata&&) noexcept;
 
     // True when Exiv2 read the input's own metadata: it then replaces the decoder's.
-    bool replacesDecoderMetadata() const;
+    bool replacesDecoderMetadata() const { return m_fromInput; }
     // True when there is anything to write: the input's metadata or a sidecar's XMP.
-    bool hasAnything() const;
+    bool hasAnything() const { return m_hasAnything; }
 
     const Data* data() const { return m_data.get(); }
     Data* data() { return m_data.get(); }
 
 private:
-    std::unique_ptr<Data> m_data;
+    std::unique_ptr<Data, DataDeleter> m_data;
+    bool m_fromInput = false;
+    bool m_hasAnything = false;
 };
 
 // Makes the metadata library ready for use on several threads at once; done once per process,
-// on the first call. Every function below calls it, and a run calls it before its workers start.
+// on the first call, under a lock that the other threads wait on. Every function below calls it.
 void PrepareMetadataLibrary();
 
 // The XMP sidecars of a raw file that exist beside it, in the order they are merged (a later

@@ -20,6 +20,10 @@ struct CarriedMetadata::Data
     Exiv2::XmpData xmp;
 };
 
+// Sends Exiv2's warnings and errors where the program sends the other libraries' diagnostics
+// (library_messages.h). Called once, by PrepareMetadataLibrary.
+void RouteExiv2Messages();
+
 // Leaves out of `exif` what no output may carry: every directory but the main image's, the
 // Exif, GPS and interoperability directories and maker notes Exiv2 understands (so thumbnails
 // and the raw file's other pictures go); the image-structure fields of IFD0 (sizes, strips,

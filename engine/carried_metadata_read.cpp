@@ -6,27 +6,13 @@
 #include <optional>
 #include <string>
 
-CarriedMetadata::CarriedMetadata() = default;
-
-CarriedMetadata::CarriedMetadata(std::unique_ptr<Data> data)
-    : m_data(std::move(data))
-{ }
-
-CarriedMetadata::~CarriedMetadata() = default;
-CarriedMetadata::CarriedMetadata(CarriedMetadata&&) noexcept = default;
-CarriedMetadata& CarriedMetadata::operator=(CarriedMetadata&&) noexcept = default;
-
-bool CarriedMetadata::replacesDecoderMetadata() const
-{
-    return m_data && m_data->fromInput;
-}
-
-bool CarriedMetadata::hasAnything() const
-{
-    return m_data && (m_data->fromInput || !m_data->xmp.empty());
-}
-
 namespace {
+
+// Frees the containers in the code that made them: the program holds them without knowing them.
+void DeleteData(CarriedMetadata::Data* data)
+{
+    delete data;
+}
 
 std::mutex g_xmpToolkitLock;
 
@@ -79,12 +65,21 @@ bool ReadEmbedded(const QString& inputPath, CarriedMetadata::Data& data)
 
 } // namespace
 
+CarriedMetadata::CarriedMetadata(std::unique_ptr<Data> data)
+    : m_data(data.release(), DeleteData)
+    , m_fromInput(m_data && m_data->fromInput)
+    , m_hasAnything(m_data && (m_data->fromInput || !m_data->xmp.empty()))
+{ }
+
 void PrepareMetadataLibrary()
 {
     static std::once_flag prepared;
     // The XMP toolkit's start-up is not safe on several threads; after it, namespaces that
     // packets bring are registered under this lock.
-    std::call_once(prepared, [] { Exiv2::XmpParser::initialize(LockXmpToolkit, &g_xmpToolkitLock); });
+    std::call_once(prepared, [] {
+        RouteExiv2Messages();
+        Exiv2::XmpParser::initialize(LockXmpToolkit, &g_xmpToolkitLock);
+    });
 }
 
 QStringList SidecarPathsOf(const QString& inputPath)

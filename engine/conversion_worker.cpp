@@ -1,7 +1,6 @@
 #include "engine/conversion_worker.h"
 
 #include "core/random_draws.h"
-#include "engine/carried_metadata.h"
 #include "engine/conversion_run.h"
 #include "engine/file_dates.h"
 #include "engine/parallel_blocks.h"
@@ -126,7 +125,6 @@ void ParallelRun::run()
     // Besides the files in work, at most one per worker waits for its turn to be written.
     m_window = 2 * qsizetype(workers);
     m_clock.start();
-    PrepareMetadataLibrary();
 
     std::vector<std::thread> helpers;
     // Each worker's share of the cores, for the raw decoder and the tone mapping (0: all).

@@ -5,27 +5,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <dlfcn.h>
-#include <exiv2/error.hpp>
 #include <mutex>
 #include <string>
 
 namespace {
 
-enum class MessageMode
-{
-    LibraryDefault, // not installed yet: LibRaw's reports go to standard error as LibRaw wrote them
-    Drop,
-    Debug,
-};
+using MessageMode = LibraryMessageMode;
 
+// Until installed, LibRaw's reports go to standard error as LibRaw wrote them.
 std::atomic<MessageMode> g_messageMode{MessageMode::LibraryDefault};
-
-// One fwrite per line: the stream lock keeps lines of different threads whole.
-void WriteErrorLine(std::string line)
-{
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
 
 std::string OrUnknownFile(const char* file)
 {
@@ -37,7 +25,7 @@ void OnFreeImageMessage(FREE_IMAGE_FORMAT format, const char* message)
     if (g_messageMode.load() != MessageMode::Debug)
         return;
     const char* plugin = FreeImage_GetFormatFromFIF(format);
-    WriteErrorLine(std::string("FreeImage") + (plugin ? std::string(" ") + plugin : std::string()) + ": "
+    WriteLibraryMessageLine(std::string("FreeImage") + (plugin ? std::string(" ") + plugin : std::string()) + ": "
         + (message ? message : ""));
 }
 
@@ -50,7 +38,7 @@ void OnTiffMessage(const char* module, const char* format, va_list arguments)
         return;
     char text[1024];
     std::vsnprintf(text, sizeof text, format, arguments);
-    WriteErrorLine(std::string("libtiff: ") + (module ? std::string(module) + ": " : std::string()) + text);
+    WriteLibraryMessageLine(std::string("libtiff: ") + (module ? std::string(module) + ": " : std::string()) + text);
 }
 
 // libtiff's default handlers print to standard error. FreeImage never replaces them, and it
@@ -69,26 +57,14 @@ void ReportLibRaw(const std::string& text)
 {
     switch (g_messageMode.load()) {
     case MessageMode::LibraryDefault:
-        WriteErrorLine(text);
+        WriteLibraryMessageLine(text);
         break;
     case MessageMode::Debug:
-        WriteErrorLine("LibRaw: " + text);
+        WriteLibraryMessageLine("LibRaw: " + text);
         break;
     case MessageMode::Drop:
         break;
     }
-}
-
-// Exiv2's warnings and errors (a damaged file's metadata) arrive as whole texts, most with
-// their own line end.
-void OnExiv2Message(int, const char* message)
-{
-    if (g_messageMode.load() != MessageMode::Debug || !message)
-        return;
-    std::string text(message);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    WriteErrorLine("Exiv2: " + text);
 }
 
 } // namespace
@@ -98,6 +74,18 @@ void OnExiv2Message(int, const char* message)
 // its owner sets others; FreeImage makes its LibRaw objects privately and sets none. LibRaw's
 // shared library refers to them through the dynamic symbol table, so these definitions in the
 // program take their place for every LibRaw object in the process.
+LibraryMessageMode CurrentLibraryMessageMode()
+{
+    return g_messageMode.load();
+}
+
+// One fwrite per line: the stream lock keeps lines of different threads whole.
+void WriteLibraryMessageLine(std::string line)
+{
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 extern "C" void default_data_callback(void*, const char* file, const int offset)
 {
     if (offset < 0)
@@ -118,6 +106,5 @@ void InstallLibraryMessageHandlers(bool debug)
     std::call_once(installed, [] {
         FreeImage_SetOutputMessage(OnFreeImageMessage);
         InstallTiffHandlers();
-        Exiv2::LogMsg::setHandler(OnExiv2Message);
     });
 }

@@ -14,6 +14,7 @@ listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in \
     ./usr/bin/pixwright \
     ./usr/lib/pixwright/modules/pixwright-gui.so \
+    ./usr/lib/pixwright/modules/pixwright-metadata.so \
     ./usr/lib/pixwright/modules/pixwright-devil.so \
     ./usr/share/man/man1/pixwright.1.gz \
     ./usr/share/bash-completion/completions/pixwright \
@@ -36,8 +37,10 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$root/out"
 [[ $("$root/usr/bin/pixwright" -v) == 1.6 ]] || fail "pixwright -v"
 if [[ -f /usr/share/doc/rawtran/IMG_5952.CR2 ]]; then
-    "$root/usr/bin/pixwright" -q -i /usr/share/doc/rawtran/IMG_5952.CR2 -o "$root/out" -c jpg
+    # The camera's Exif goes in through the metadata module from ../lib/pixwright/modules.
+    "$root/usr/bin/pixwright" -q -i /usr/share/doc/rawtran/IMG_5952.CR2 -o "$root/out" -c jpg 2>"$root/jpg.err"
     [[ -s $root/out/IMG_5952.jpg ]] || fail "the sample raw file was not converted"
+    [[ ! -s $root/jpg.err ]] || fail "no metadata through lib/pixwright/modules/pixwright-metadata.so: $(cat "$root/jpg.err")"
     # A frame and a text watermark load the window's module from ../lib/pixwright/modules.
     mkdir "$root/drawn"
     "$root/usr/bin/pixwright" -q -i /usr/share/doc/rawtran/IMG_5952.CR2 -o "$root/drawn" -c jpg \

@@ -2,9 +2,7 @@
 
 #include <QStringView>
 #include <algorithm>
-#include <cstdint>
-#include <memory>
-#include <mutex>
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -64,33 +62,20 @@ void SortGroup(LanguageTable& table, LanguageGroup& group)
     }
 }
 
-struct LoadedLanguage
+// The built-in texts never change, so the table is built once, on the first look-up: a
+// program that prints its version or converts without a word to say never builds it. The
+// initialisation of a function's static is thread-safe, and the table is only read after it.
+const LanguageTable& BuiltInTable()
 {
-    LanguageTable table;
-    uint64_t serial = 0;
-};
-
-// Readers copy the pointer under the lock and look up without it, so a reload
-// never frees a table that a lookup is still reading.
-std::mutex gLanguageLock;
-std::shared_ptr<const LoadedLanguage> gLoadedLanguage;
-uint64_t gLoadSerial = 0;
-
-std::shared_ptr<const LoadedLanguage> CurrentLanguage()
-{
-    const std::lock_guard lock(gLanguageLock);
-    return gLoadedLanguage;
+    static const LanguageTable table = BuildLanguageTable(EnglishTextSource());
+    return table;
 }
 
-// A group index is only meaningful for the table it was found in, so the
-// per-thread cache remembers which load that was.
-struct GroupCache
-{
-    uint64_t serial = 0;
-    int currentGroup = 0;
-};
+// Set by LoadLanguage; until then every look-up finds nothing.
+std::atomic<bool> gLanguageLoaded{false};
 
-thread_local GroupCache tGroupCache;
+// Each thread's cache of the group it found last: group indices of the one table.
+thread_local int tCurrentGroup = 0;
 
 } // namespace
 
@@ -182,19 +167,12 @@ QString LookUpText(const LanguageTable& table, int& currentGroup, const QString&
 
 void LoadLanguage()
 {
-    auto loaded = std::make_shared<LoadedLanguage>();
-    loaded->table = BuildLanguageTable(EnglishTextSource());
-    const std::lock_guard lock(gLanguageLock);
-    loaded->serial = ++gLoadSerial;
-    gLoadedLanguage = std::move(loaded);
+    gLanguageLoaded.store(true, std::memory_order_release);
 }
 
 QString Text(const QString& group, const QString& key)
 {
-    const std::shared_ptr<const LoadedLanguage> loaded = CurrentLanguage();
-    if (!loaded)
+    if (!gLanguageLoaded.load(std::memory_order_acquire))
         return NoStringText();
-    if (tGroupCache.serial != loaded->serial)
-        tGroupCache = GroupCache{loaded->serial, 0};
-    return LookUpText(loaded->table, tGroupCache.currentGroup, group, key);
+    return LookUpText(BuiltInTable(), tCurrentGroup, group, key);
 }

@@ -37,8 +37,8 @@ LanguageTable BuildLanguageTable(std::span<const TextPair> source);
 // found last (0 = none); it is read and updated.
 QString LookUpText(const LanguageTable& table, int& currentGroup, const QString& group, const QString& key);
 
-// Builds the process-wide table from the built-in English texts, replacing any
-// earlier one; safe to call again while other threads look texts up.
+// Makes the built-in English texts the process-wide table; safe to call again while
+// other threads look texts up. The table itself is built on the first look-up.
 void LoadLanguage();
 
 // The built-in text of group and key, letter case ignored; "%NO_STRING_ERROR%" when

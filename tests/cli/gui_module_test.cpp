@@ -1,3 +1,5 @@
+#include "core/product.h"
+#include "tests/support/metadata_read_back.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_images.h"
@@ -6,10 +8,12 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-// The program starts without Qt's GUI layer or DevIL. It loads the window's module,
-// pixwright-gui.so, when a run draws or the window opens, and the DevIL encoder's module,
-// pixwright-devil.so, when it writes psd, dds or pcx: from beside the program in a
-// build folder, from ../lib/pixwright/modules/ where it is installed.
+// The program starts without Qt's GUI layer, Exiv2 or DevIL. It loads the window's module,
+// pixwright-gui.so, when a run draws or the window opens, the metadata module,
+// pixwright-metadata.so, when it first reads an input's metadata for an output that carries
+// it, and the DevIL encoder's module, pixwright-devil.so, when it writes psd, dds or pcx:
+// from beside the program in a build folder, from ../lib/pixwright/modules/ where it is
+// installed.
 
 namespace {
 
@@ -18,18 +22,32 @@ std::string Shown(const RunResult& run)
     return "stdout:\n" + run.out.toStdString() + "stderr:\n" + run.err.toStdString();
 }
 
-// Copies the built program (and its modules, when `modules` names a place for them relative
-// to the program's folder) under `folder`; returns the copied program.
-QString CopyProgram(const TempFolder& temp, const QString& folder, const QString& modules = {})
+const QStringList kAllModules = {QStringLiteral(PIXWRIGHT_GUI_MODULE), QStringLiteral(PIXWRIGHT_METADATA_MODULE),
+    QStringLiteral(PIXWRIGHT_DEVIL_MODULE)};
+
+// Copies the built program under `folder`, and `modules` (built modules' paths) into
+// `modulesFolder`, relative to the program's folder; returns the copied program.
+QString CopyProgram(const TempFolder& temp, const QString& folder, const QString& modulesFolder = {},
+    const QStringList& modules = kAllModules)
 {
     const QString program = temp.makeFolder(folder) + QStringLiteral("pixwright");
     EXPECT_TRUE(QFile::copy(QStringLiteral(PIXWRIGHT_EXE), program));
-    if (!modules.isEmpty()) {
-        const QString target = temp.makeFolder(folder + u'/' + modules);
-        for (const QString& module : {QStringLiteral(PIXWRIGHT_GUI_MODULE), QStringLiteral(PIXWRIGHT_DEVIL_MODULE)})
+    if (!modulesFolder.isEmpty()) {
+        const QString target = temp.makeFolder(folder + u'/' + modulesFolder);
+        for (const QString& module : modules)
             EXPECT_TRUE(QFile::copy(module, target + QFileInfo(module).fileName()));
     }
     return program;
+}
+
+// A JPEG whose Exif names its camera and whose XMP holds a rating.
+QByteArray JpegWithMetadata()
+{
+    return WithMetadata(MakeJpeg(32, 16), [](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.Make"] = "Canon";
+        image.exifData()["Exif.Image.Model"] = "Canon EOS 400D";
+        image.xmpData()["Xmp.xmp.Rating"] = "4";
+    });
 }
 
 // A run that draws: a red left border and a text watermark on a red box.
@@ -38,17 +56,17 @@ const QStringList kDrawingOptions = {"-c", "png", "-q", "--fr-solid-left=4", "--
 
 } // namespace
 
-TEST(GuiModule, ConsoleStartsWithoutQtGuiWidgetsNetworkFontconfigOrDevil)
+TEST(GuiModule, ConsoleStartsWithoutQtGuiWidgetsNetworkFontconfigExiv2OrDevil)
 {
     // The dynamic loader lists what the program starts with, and runs nothing.
     RunOptions options;
     options.environment = {{QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1")}};
     const RunResult run = RunPixwright({"-v"}, options);
     ASSERT_EQ(run.exitCode, 0) << Shown(run);
-    for (const char* used : {"libQt6Core.so", "libfreeimage.so", "libexiv2.so"})
+    for (const char* used : {"libQt6Core.so", "libfreeimage.so"})
         EXPECT_TRUE(run.out.contains(used)) << used << '\n' << Shown(run);
     for (const char* unused : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6Network.so", "libzip.so", "libfontconfig.so",
-             "libIL.so", "libILU.so"})
+             "libexiv2.so", "libIL.so", "libILU.so"})
         EXPECT_FALSE(run.out.contains(unused)) << unused << '\n' << Shown(run);
 }
 
@@ -97,7 +115,9 @@ TEST(GuiModule, ProgramWithoutItsModuleConvertsAndSaysWhatIsMissing)
 {
     const TempFolder temp;
     RunOptions options;
-    options.program = CopyProgram(temp, QStringLiteral("bare/bin"));
+    // The metadata module stays beside it: the runs below say only what the other two take.
+    options.program = CopyProgram(temp, QStringLiteral("bare/bin"), QStringLiteral("."),
+        {QStringLiteral(PIXWRIGHT_METADATA_MODULE)});
     const QByteArray missing = "pixwright: pixwright-gui.so is missing beside the program and in ../lib/pixwright/modules/: "
                                "the window and drawing are not available\n";
 
@@ -129,4 +149,59 @@ TEST(GuiModule, ProgramWithoutItsModuleConvertsAndSaysWhatIsMissing)
                                    "../lib/pixwright/modules/: the psd, dds and pcx outputs are not available\n"))
         << Shown(pcx);
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("photo.pcx")));
+}
+
+TEST(GuiModule, MetadataGoesInThroughItsModuleAndWithoutItTheDecodersStays)
+{
+    const TempFolder temp;
+    const QString inputs = temp.makeFolder(QStringLiteral("in"));
+    temp.write(QStringLiteral("in/a.cr2"), JpegWithMetadata());
+    temp.write(QStringLiteral("in/b.cr2"), JpegWithMetadata());
+    const QByteArray missing = "pixwright: pixwright-metadata.so is missing beside the program and in "
+                               "../lib/pixwright/modules/: the input's Exif, IPTC and XMP in the outputs "
+                               "(they keep what the decoder hands over) are not available\n";
+    const std::string title = ProductTitle().toStdString();
+
+    struct Case
+    {
+        const char* name;
+        QStringList modules; // copied into ../lib/pixwright/modules/
+        const char* format;
+        QByteArray err;
+        std::string software; // written only by the metadata code
+    };
+    const QStringList withoutMetadata = {QStringLiteral(PIXWRIGHT_GUI_MODULE), QStringLiteral(PIXWRIGHT_DEVIL_MODULE)};
+    const Case cases[] = {
+        {"installed, jpg", kAllModules, "jpg", {}, title},
+        {"installed, png", kAllModules, "png", {}, title},
+        {"installed, tiff", kAllModules, "tiff", {}, title},
+        // Without the module the run goes on, says so once, and each output keeps the
+        // decoder's Exif and XMP.
+        {"missing, jpg", withoutMetadata, "jpg", missing, ""},
+        // An output that carries no metadata never looks for the module.
+        {"missing, bmp", withoutMetadata, "bmp", {}, ""},
+    };
+    int copy = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        const QString prefix = QStringLiteral("prefix%1").arg(copy++);
+        options.program = CopyProgram(temp, prefix + QStringLiteral("/bin"), QStringLiteral("../lib/pixwright/modules"),
+            c.modules);
+        const QString out = temp.makeFolder(prefix + QStringLiteral("/out"));
+        const RunResult run = RunPixwright({"-i", inputs, "-o", out, "-c", c.format, "-q"}, options);
+        EXPECT_FALSE(run.crashed) << Shown(run);
+        ASSERT_EQ(run.exitCode, 0) << Shown(run);
+        EXPECT_EQ(run.err, c.err) << Shown(run);
+        for (const char* name : {"a.", "b."}) {
+            const QString path = out + QLatin1String(name) + QLatin1String(c.format);
+            ASSERT_TRUE(QFileInfo(path).size() > 0) << path.toStdString();
+            if (QLatin1String(c.format) == u"bmp")
+                continue;
+            const ReadBack back = ReadMetadataOf(path);
+            EXPECT_EQ(back.text("Exif.Image.Make"), "Canon") << path.toStdString();
+            EXPECT_EQ(back.text("Exif.Image.Software"), c.software) << path.toStdString();
+            EXPECT_EQ(back.text("Xmp.xmp.Rating"), "4") << path.toStdString();
+        }
+    }
 }

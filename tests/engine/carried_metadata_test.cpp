@@ -27,22 +27,6 @@ namespace {
 
 const QString kCanonRaw = QStringLiteral("/usr/share/doc/rawtran/IMG_5952.CR2");
 
-// `bytes` (a picture file) with Exif, XMP or IPTC set by `fill`.
-template <typename Fill> QByteArray WithMetadata(const QByteArray& bytes, Fill fill)
-{
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-        reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
-    image->readMetadata();
-    fill(*image);
-    image->writeMetadata();
-    Exiv2::BasicIo& io = image->io();
-    io.open();
-    QByteArray out(qsizetype(io.size()), Qt::Uninitialized);
-    io.read(reinterpret_cast<Exiv2::byte*>(out.data()), long(out.size()));
-    io.close();
-    return out;
-}
-
 // A sidecar as raw developers write it.
 QByteArray Sidecar(int rating, const std::vector<std::string>& keywords)
 {

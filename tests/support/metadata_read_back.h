@@ -1,6 +1,7 @@
 #pragma once
 
-// Reading an output's metadata back as other programs see it, with Exiv2.
+// Reading an output's metadata back as other programs see it, with Exiv2, and giving a test's
+// input the metadata it needs.
 
 #include "tests/support/temp_folder.h"
 
@@ -67,4 +68,20 @@ inline ReadBack ReadBytes(const QByteArray& bytes)
 inline ReadBack ReadMetadataOf(const QString& path)
 {
     return ReadBytes(ReadFileBytes(path));
+}
+
+// `bytes` (a picture file) with Exif, XMP or IPTC set by `fill`.
+template <typename Fill> QByteArray WithMetadata(const QByteArray& bytes, Fill fill)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+        reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
+    image->readMetadata();
+    fill(*image);
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    io.open();
+    QByteArray out(qsizetype(io.size()), Qt::Uninitialized);
+    io.read(reinterpret_cast<Exiv2::byte*>(out.data()), long(out.size()));
+    io.close();
+    return out;
 }
