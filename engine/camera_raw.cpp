@@ -78,10 +78,6 @@ Bitmap FromThumbPixels(const libraw_processed_image_t& thumb)
     return image;
 }
 
-// The embedded picture as FreeImage's plugin reads it: a JPEG turned upright by its Exif,
-// another format FreeImage knows, or LibRaw's own RGB rows. With FIF_LOAD_NOPIXELS in
-// `flags` only its header and metadata. A picture that claims too much for its bytes gives
-// none and fills `refusal`.
 // The embedded picture as LibRaw hands it over; none when it has none or fails on it.
 Thumb UnpackThumb(RawProcessor& raw)
 {
@@ -94,6 +90,10 @@ Thumb UnpackThumb(RawProcessor& raw)
     return thumb;
 }
 
+// The embedded picture as FreeImage's plugin reads it: a JPEG turned upright by its Exif,
+// another format FreeImage knows, or LibRaw's own RGB rows. With FIF_LOAD_NOPIXELS in
+// `flags` only its header and metadata. A picture that claims too much for its bytes gives
+// none and fills `refusal`.
 Bitmap EmbeddedPicture(RawProcessor& raw, int flags, std::uint64_t maxPixels, SizeRefusal& refusal)
 {
     const Thumb thumb = UnpackThumb(raw);
