@@ -78,14 +78,15 @@ Bitmap FromThumbPixels(const libraw_processed_image_t& thumb)
     return image;
 }
 
-// The embedded picture as LibRaw hands it over; none when it has none or fails on it.
-Thumb UnpackThumb(RawProcessor& raw)
+// The embedded picture as LibRaw hands it over; none when it has none or fails on it (said
+// in a message when `report` is set).
+Thumb UnpackThumb(RawProcessor& raw, bool report = true)
 {
     if (raw.unpack_thumb() != LIBRAW_SUCCESS)
         return {};
     int error = 0;
     Thumb thumb(raw.dcraw_make_mem_thumb(&error));
-    if (!thumb)
+    if (!thumb && report)
         Report("LibRaw : failed to run dcraw_make_mem_thumb");
     return thumb;
 }
@@ -175,9 +176,10 @@ Bitmap ProcessedPicture(RawProcessor& raw, int bitsPerSample)
 }
 
 // LibRaw with `path` open and the plugin's settings for `flags`; none when LibRaw does not
-// know the file (`opened` false) or the size its header claims is refused (in `refusal`).
-std::unique_ptr<RawProcessor> OpenRaw(
-    const QString& path, int flags, std::uint64_t maxPixels, bool& opened, SizeRefusal& refusal)
+// know the file (`opened` false; said in a message when `report` is set) or the size its
+// header claims is refused (in `refusal`).
+std::unique_ptr<RawProcessor> OpenRaw(const QString& path, int flags, std::uint64_t maxPixels, bool& opened,
+    SizeRefusal& refusal, bool report = true)
 {
     auto raw = std::make_unique<RawProcessor>(); // several hundred kilobytes
     raw->imgdata.params.shot_select = 0;
@@ -186,7 +188,8 @@ std::unique_ptr<RawProcessor> OpenRaw(
     raw->imgdata.params.half_size = (flags & RAW_HALFSIZE) == RAW_HALFSIZE ? 1 : 0;
     opened = raw->open_file(QFile::encodeName(path).constData()) == LIBRAW_SUCCESS;
     if (!opened) {
-        Report("LibRaw : failed to open input stream (unknown format)");
+        if (report)
+            ReportUnknownRawFile();
         return {};
     }
     const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
@@ -198,14 +201,19 @@ std::unique_ptr<RawProcessor> OpenRaw(
 
 } // namespace
 
+void ReportUnknownRawFile()
+{
+    Report("LibRaw : failed to open input stream (unknown format)");
+}
+
 EmbeddedJpegRead ReadEmbeddedJpeg(const QString& path, std::uint64_t maxPixels)
 {
     EmbeddedJpegRead result;
     SizeRefusal refusal;
-    const auto raw = OpenRaw(path, RAW_PREVIEW, maxPixels, result.opened, refusal);
+    const auto raw = OpenRaw(path, RAW_PREVIEW, maxPixels, result.opened, refusal, false);
     if (!raw)
         return result;
-    const Thumb thumb = UnpackThumb(*raw);
+    const Thumb thumb = UnpackThumb(*raw, false);
     if (!thumb || thumb->type != LIBRAW_IMAGE_JPEG)
         return result;
     const MemoryStream memory(FreeImage_OpenMemory(thumb->data, DWORD(thumb->data_size)));

@@ -36,10 +36,14 @@ struct EmbeddedJpeg
 // The embedded JPEG that LoadCameraRaw with RAW_PREVIEW decodes, with the same checks before
 // it: LibRaw knows the file (`opened`), the sizes claimed by the file and by the JPEG's frame
 // header pass ClaimIsPlausible and `maxPixels`. No `jpeg` when any of that fails or the
-// embedded picture is no JPEG.
+// embedded picture is no JPEG. Says nothing: LoadCameraRaw's messages are left to the load
+// that follows, or to ReportUnknownRawFile.
 struct EmbeddedJpegRead
 {
     bool opened = false;
     std::optional<EmbeddedJpeg> jpeg;
 };
 EmbeddedJpegRead ReadEmbeddedJpeg(const QString& path, std::uint64_t maxPixels);
+
+// The message LoadCameraRaw gives (in debug runs) for a file LibRaw does not know.
+void ReportUnknownRawFile();

@@ -151,12 +151,12 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
 {
     MetadataReading metadata(job);
     // A picture that no step changes goes from the input's JPEG to the output a band of rows
-    // at a time. The decoder's metadata is not carried that way: where the input's own does
-    // not replace it, the whole picture is decoded after all.
+    // at a time. The decoder's metadata is not carried that way: where there is some and the
+    // input's own does not replace it, the whole picture is decoded after all.
     if (PreviewCanStream(job, settings)) {
         ClearUpperVectorState();
         std::optional<StreamedPreview> streamed = StreamPreview(job, CoreShare() >= 2);
-        if (streamed && metadata.get().replacesDecoderMetadata()) {
+        if (streamed && (!streamed->decoderMetadata || metadata.get().replacesDecoderMetadata())) {
             EncodedFile result;
             job.sourceBpp = streamed->bpp;
             job.finalWidth = streamed->width;

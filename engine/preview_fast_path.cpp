@@ -50,6 +50,7 @@ bool ExifAsksForTurn(FIBITMAP* header)
 struct StreamSource
 {
     QByteArray bytes;
+    bool reportUnknownRaw = false; // the camera-raw reader's message goes before the decoder's
     bool accurate = false;
     int headerFlags = 0;
     std::optional<QByteArray> replacementProfile;
@@ -64,6 +65,7 @@ std::optional<StreamSource> WholeFileSource(const QString& path)
         return std::nullopt;
     StreamSource source;
     source.bytes = file.readAll();
+    source.reportUnknownRaw = true;
     source.accurate = true;
     source.headerFlags = JPEG_ACCURATE | JPEG_EXIFROTATE;
     return source;
@@ -83,6 +85,15 @@ std::optional<StreamSource> SourceOf(const QString& path)
     source.headerFlags = JPEG_EXIFROTATE;
     source.replacementProfile = std::move(read.jpeg->cameraProfile);
     return source;
+}
+
+bool HasDecoderMetadata(FIBITMAP* header)
+{
+    for (int model = FIMD_COMMENTS; model <= FIMD_EXIF_RAW; ++model) {
+        if (FreeImage_GetMetadataCount(FREE_IMAGE_MDMODEL(model), header) > 0)
+            return true;
+    }
+    return false;
 }
 
 QByteArray ProfileOf(FIBITMAP* header)
@@ -138,6 +149,7 @@ std::optional<StreamedPreview> StreamPreview(const ConversionJob& job, bool twoT
     streamed.width = int(FreeImage_GetWidth(header.get()));
     streamed.height = int(FreeImage_GetHeight(header.get()));
     streamed.bpp = std::int32_t(FreeImage_GetBPP(header.get()));
+    streamed.decoderMetadata = HasDecoderMetadata(header.get());
     if (!ClaimIsPlausible(unsigned(streamed.width), unsigned(streamed.height), size) || streamed.width == 0
         || streamed.height == 0 || ExifAsksForTurn(header.get()) || FreeImage_GetThumbnail(header.get()))
         return std::nullopt;
@@ -151,6 +163,8 @@ std::optional<StreamedPreview> StreamPreview(const ConversionJob& job, bool twoT
     encoding.xDensity = DotsPerInch(FreeImage_GetDotsPerMeterX(header.get()));
     encoding.yDensity = DotsPerInch(FreeImage_GetDotsPerMeterY(header.get()));
     encoding.iccProfile = source->replacementProfile ? *source->replacementProfile : ProfileOf(header.get());
+    if (source->reportUnknownRaw)
+        ReportUnknownRawFile();
     std::optional<QByteArray> bytes
         = TranscodeJpegRows({data, size}, JpegRowDecoding{source->accurate}, encoding, twoThreads);
     if (!bytes)

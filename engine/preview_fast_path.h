@@ -14,17 +14,20 @@
 bool PreviewCanStream(const ConversionJob& job, const Settings& settings);
 
 // A picture encoded as it streamed: the output bytes, before the input's metadata is written
-// in, its size and its depth (8 for grey, 24 for colour).
+// in, its size, its depth (8 for grey, 24 for colour), and whether FreeImage's decoder would
+// have attached metadata of its own (comments, Exif, IPTC, XMP), which these bytes lack.
 struct StreamedPreview
 {
     QByteArray bytes;
     int width = 0;
     int height = 0;
     std::int32_t bpp = 0;
+    bool decoderMetadata = false;
 };
 
 // The output of the job's input, byte for byte what decoding the whole picture and encoding
-// it with the job's save flags writes when the input's own metadata replaces the decoder's:
+// it with the job's save flags writes when the input's own metadata replaces the decoder's
+// or the decoder has none:
 // the input is the embedded JPEG of a camera-raw file, or the file itself read as a JPEG
 // where the camera-raw reader does not know it. With `twoThreads` the decoder and the encoder
 // run side by side. None for anything that must take the whole-picture path: a size claim

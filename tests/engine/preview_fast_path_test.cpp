@@ -9,8 +9,10 @@
 #include "tests/support/test_images.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -84,6 +86,16 @@ QByteArray WithDamagedScan(QByteArray jpeg)
     for (qsizetype i = 0; i < 64 && middle + i < jpeg.size() - 2; ++i)
         jpeg[middle + i] = char(i * 53 + 1);
     return jpeg;
+}
+
+// The library messages of one conversion, from whichever thread gives them.
+std::mutex g_messagesLock;
+QStringList g_messages;
+
+void CollectMessage(FREE_IMAGE_FORMAT format, const char* text)
+{
+    const std::lock_guard lock(g_messagesLock);
+    g_messages << QStringLiteral("%1: %2").arg(int(format)).arg(QString::fromUtf8(text));
 }
 
 class PreviewFastPath : public ::testing::Test
@@ -225,4 +237,40 @@ TEST_F(PreviewFastPath, CameraPreviewGivesTheWholePicturesBytesUnderEverySetting
     EXPECT_FALSE(PreviewCanStream(jobFor(kCanonRaw, QStringLiteral("png")), AppSettings()));
     AppSettings().input.rawLoadAs = 3;
     EXPECT_FALSE(PreviewCanStream(jobFor(kCanonRaw), AppSettings()));
+}
+
+// The messages a debug run shows for a file are those of the whole-picture path, once each,
+// whether the file streams or falls back to the whole picture.
+TEST_F(PreviewFastPath, LibraryMessagesAreTheWholePicturesOnce)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"JPEG", PatternJpeg(40, 30, 24, 90)},
+        {"JPEG cut short", PatternJpeg(64, 64, 24, 90).left(900)},
+        {"turned JPEG", WithExifOrientation(PatternJpeg(30, 20, 24, 90), 6)},
+        {"noise", Noise(4000, 7)},
+    };
+    const auto messagesOf = [](auto encode, ConversionJob job) {
+        {
+            const std::lock_guard lock(g_messagesLock);
+            g_messages.clear();
+        }
+        FreeImage_SetOutputMessage(CollectMessage);
+        encode(job, AppSettings());
+        InstallLibraryMessageHandlers(false);
+        const std::lock_guard lock(g_messagesLock);
+        return g_messages;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m_temp.write(QStringLiteral("%1.cr2").arg(QString::fromLatin1(c.name).replace(u' ', u'_')), c.bytes);
+        const QStringList streamed = messagesOf(EncodeOneFile, jobFor(path));
+        const QStringList whole = messagesOf(EncodeWholePicture, jobFor(path));
+        EXPECT_EQ(streamed.join(u'\n').toStdString(), whole.join(u'\n').toStdString());
+        EXPECT_FALSE(whole.isEmpty()); // LibRaw does not know any of them
+    }
 }
