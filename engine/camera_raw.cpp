@@ -78,20 +78,28 @@ Bitmap FromThumbPixels(const libraw_processed_image_t& thumb)
     return image;
 }
 
+// The embedded picture as LibRaw hands it over; none when it has none or fails on it (said
+// in a message when `report` is set).
+Thumb UnpackThumb(RawProcessor& raw, bool report = true)
+{
+    if (raw.unpack_thumb() != LIBRAW_SUCCESS)
+        return {};
+    int error = 0;
+    Thumb thumb(raw.dcraw_make_mem_thumb(&error));
+    if (!thumb && report)
+        Report("LibRaw : failed to run dcraw_make_mem_thumb");
+    return thumb;
+}
+
 // The embedded picture as FreeImage's plugin reads it: a JPEG turned upright by its Exif,
 // another format FreeImage knows, or LibRaw's own RGB rows. With FIF_LOAD_NOPIXELS in
 // `flags` only its header and metadata. A picture that claims too much for its bytes gives
 // none and fills `refusal`.
 Bitmap EmbeddedPicture(RawProcessor& raw, int flags, std::uint64_t maxPixels, SizeRefusal& refusal)
 {
-    if (raw.unpack_thumb() != LIBRAW_SUCCESS)
+    const Thumb thumb = UnpackThumb(raw);
+    if (!thumb)
         return {};
-    int error = 0;
-    const Thumb thumb(raw.dcraw_make_mem_thumb(&error));
-    if (!thumb) {
-        Report("LibRaw : failed to run dcraw_make_mem_thumb");
-        return {};
-    }
     const bool headerOnly = (flags & FIF_LOAD_NOPIXELS) == FIF_LOAD_NOPIXELS;
     if (thumb->type == LIBRAW_IMAGE_BITMAP)
         return headerOnly ? Bitmap() : FromThumbPixels(*thumb);
@@ -167,24 +175,69 @@ Bitmap ProcessedPicture(RawProcessor& raw, int bitsPerSample)
     return image;
 }
 
-} // namespace
-
-CameraRawLoad LoadCameraRaw(const QString& path, int flags, std::uint64_t maxPixels)
+// LibRaw with `path` open and the plugin's settings for `flags`; none when LibRaw does not
+// know the file (`opened` false; said in a message when `report` is set) or the size its
+// header claims is refused (in `refusal`).
+std::unique_ptr<RawProcessor> OpenRaw(const QString& path, int flags, std::uint64_t maxPixels, bool& opened,
+    SizeRefusal& refusal, bool report = true)
 {
-    CameraRawLoad result;
-    const auto raw = std::make_unique<RawProcessor>(); // several hundred kilobytes
+    auto raw = std::make_unique<RawProcessor>(); // several hundred kilobytes
     raw->imgdata.params.shot_select = 0;
     raw->imgdata.params.use_camera_wb = 1;
     raw->imgdata.params.use_camera_matrix = 1;
     raw->imgdata.params.half_size = (flags & RAW_HALFSIZE) == RAW_HALFSIZE ? 1 : 0;
-    if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS) {
-        Report("LibRaw : failed to open input stream (unknown format)");
-        return result;
+    opened = raw->open_file(QFile::encodeName(path).constData()) == LIBRAW_SUCCESS;
+    if (!opened) {
+        if (report)
+            ReportUnknownRawFile();
+        return {};
     }
-
     const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
     const auto fileBytes = std::uint64_t(QFileInfo(path).size());
-    if (!ClaimIsPlausible(sizes.width, sizes.height, fileBytes, maxPixels, &result.refusal))
+    if (!ClaimIsPlausible(sizes.width, sizes.height, fileBytes, maxPixels, &refusal))
+        return {};
+    return raw;
+}
+
+} // namespace
+
+void ReportUnknownRawFile()
+{
+    Report("LibRaw : failed to open input stream (unknown format)");
+}
+
+EmbeddedJpegRead ReadEmbeddedJpeg(const QString& path, std::uint64_t maxPixels)
+{
+    EmbeddedJpegRead result;
+    SizeRefusal refusal;
+    const auto raw = OpenRaw(path, RAW_PREVIEW, maxPixels, result.opened, refusal, false);
+    if (!raw)
+        return result;
+    const Thumb thumb = UnpackThumb(*raw, false);
+    if (!thumb || thumb->type != LIBRAW_IMAGE_JPEG)
+        return result;
+    const MemoryStream memory(FreeImage_OpenMemory(thumb->data, DWORD(thumb->data_size)));
+    if (FreeImage_GetFileTypeFromMemory(memory.get(), 0) != FIF_JPEG)
+        return result;
+    const std::optional<JpegFrameSize> frame = ReadJpegFrameSize(thumb->data, thumb->data_size);
+    if (frame && !ClaimIsPlausible(frame->width, frame->height, thumb->data_size, maxPixels))
+        return result;
+    EmbeddedJpeg jpeg;
+    jpeg.bytes = QByteArray(reinterpret_cast<const char*>(thumb->data), qsizetype(thumb->data_size));
+    if (raw->imgdata.color.profile) {
+        jpeg.cameraProfile = QByteArray(static_cast<const char*>(raw->imgdata.color.profile),
+            qsizetype(raw->imgdata.color.profile_length));
+    }
+    result.jpeg = std::move(jpeg);
+    return result;
+}
+
+CameraRawLoad LoadCameraRaw(const QString& path, int flags, std::uint64_t maxPixels)
+{
+    CameraRawLoad result;
+    bool opened = false;
+    const auto raw = OpenRaw(path, flags, maxPixels, opened, result.refusal);
+    if (!raw)
         return result;
 
     const bool preview = (flags & RAW_PREVIEW) == RAW_PREVIEW;

@@ -10,6 +10,8 @@
 #include "engine/image_loading.h"
 #include "engine/output_depth.h"
 #include "engine/output_naming.h"
+#include "engine/parallel_blocks.h"
+#include "engine/preview_fast_path.h"
 #include "engine/transform_steps.h"
 #include "engine/vector_state.h"
 
@@ -103,20 +105,83 @@ std::span<const PipelineStep> Pipeline()
     return kPipeline;
 }
 
-EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
+namespace {
+
+// The input's metadata, for formats that carry it, read by Exiv2 on a thread of its own while
+// the decoder reads the pixels (a thread that cannot be had reads it when it is taken).
+class MetadataReading
 {
-    EncodedFile result;
-    // The input's metadata, for formats that carry it, is read by Exiv2 on a thread of its
-    // own while the decoder reads the pixels (a thread that cannot be had reads it after).
-    const OutputFormatRow* row = FindOutputFormatRow(job.outputExtension);
-    const bool carries = row && row->metadata == OutputMetadata::Carried;
-    std::future<CarriedMetadata> reading;
-    if (carries) {
-        try {
-            reading = std::async(std::launch::async, ReadCarriedMetadata, job.inputPath);
-        } catch (const std::system_error&) {
+public:
+    explicit MetadataReading(const ConversionJob& job)
+        : m_path(job.inputPath)
+    {
+        const OutputFormatRow* row = FindOutputFormatRow(job.outputExtension);
+        m_carries = row && row->metadata == OutputMetadata::Carried;
+        if (m_carries) {
+            try {
+                m_reading = std::async(std::launch::async, ReadCarriedMetadata, m_path);
+            } catch (const std::system_error&) {
+            }
         }
     }
+
+    // The metadata read, waited for on the first call.
+    CarriedMetadata& get()
+    {
+        if (!m_carried) {
+            m_carried = m_reading.valid() ? m_reading.get()
+                : m_carries               ? ReadCarriedMetadata(m_path)
+                                          : CarriedMetadata();
+        }
+        return *m_carried;
+    }
+
+private:
+    QString m_path;
+    bool m_carries = false;
+    std::future<CarriedMetadata> m_reading;
+    std::optional<CarriedMetadata> m_carried;
+};
+
+EncodedFile EncodeDecoded(ConversionJob& job, const Settings& settings, MetadataReading& metadata);
+
+} // namespace
+
+EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
+{
+    MetadataReading metadata(job);
+    // A picture that no step changes goes from the input's JPEG to the output a band of rows
+    // at a time. The decoder's metadata is not carried that way: where there is some and the
+    // input's own does not replace it, the whole picture is decoded after all.
+    if (PreviewCanStream(job, settings)) {
+        ClearUpperVectorState();
+        std::optional<StreamedPreview> streamed = StreamPreview(job, CoreShare() >= 2);
+        if (streamed && (!streamed->decoderMetadata || metadata.get().replacesDecoderMetadata())) {
+            EncodedFile result;
+            job.sourceBpp = streamed->bpp;
+            job.finalWidth = streamed->width;
+            job.finalHeight = streamed->height;
+            result.naming = NamingValuesOf(job, QDateTime::currentDateTime());
+            const MetadataTarget target{job.outputExtension, streamed->width, streamed->height};
+            result.bytes = WriteCarriedMetadata(streamed->bytes, std::move(metadata.get()), target);
+            result.outcome.kind = FileOutcome::Converted;
+            return result;
+        }
+    }
+    return EncodeDecoded(job, settings, metadata);
+}
+
+EncodedFile EncodeWholePicture(ConversionJob& job, const Settings& settings)
+{
+    MetadataReading metadata(job);
+    return EncodeDecoded(job, settings, metadata);
+}
+
+namespace {
+
+EncodedFile EncodeDecoded(ConversionJob& job, const Settings& settings, MetadataReading& metadata)
+{
+    EncodedFile result;
     // The library's code runs many times slower after code that leaves the upper vector
     // registers dirty, Qt's among it: each library stage starts clean.
     ClearUpperVectorState();
@@ -134,9 +199,7 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
 
     // Where Exiv2 cannot read the input, the decoder's metadata rides in a small holder while
     // the steps replace the picture, and the encoder writes what it can of it.
-    CarriedMetadata carried = reading.valid() ? reading.get()
-        : carries                             ? ReadCarriedMetadata(job.inputPath)
-                                              : CarriedMetadata();
+    CarriedMetadata& carried = metadata.get();
     Bitmap metadataHolder;
     if (carried.replacesDecoderMetadata()) {
         DropDecoderMetadata(image.get());
@@ -176,6 +239,8 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
     result.outcome.kind = result.bytes ? FileOutcome::Converted : FileOutcome::EncoderRefused;
     return result;
 }
+
+} // namespace
 
 QString OutputFolderOf(const ConversionJob& job, const Settings& settings)
 {

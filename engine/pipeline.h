@@ -49,7 +49,12 @@ struct EncodedFile
 // Loads the job's inputPath, runs the image steps, brings the picture to its output depth
 // and encodes it in memory. Sets the job's sourceBpp and finalWidth/Height. A text
 // watermark uses the job's current randomNumber and sequenceNumber.
+// A picture that no step changes streams from the input's JPEG to the output
+// (preview_fast_path.h), with the same bytes as a whole picture.
 EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings);
+
+// EncodeOneFile with the whole picture decoded whatever the settings.
+EncodedFile EncodeWholePicture(ConversionJob& job, const Settings& settings);
 
 // Names an encoded file with the job's current numbers and the time `localNow` and writes
 // it atomically; sets outputPath. The outcome says why nothing was written: no bytes, the

@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
-    libfreeimage-dev libraw-dev libdevil-dev libjxr-dev libjxr-tools
+    libfreeimage-dev libraw-dev libjpeg62-turbo-dev libdevil-dev libjxr-dev libjxr-tools
     qt6-base-dev libzip-dev libfontconfig-dev libexiv2-dev
     fonts-liberation fonts-dejavu-core fontconfig
     libgtest-dev

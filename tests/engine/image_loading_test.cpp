@@ -2,6 +2,7 @@
 #include "engine/image_loading.h"
 #include "engine/library_messages.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_images.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,18 +21,6 @@ const QString kCanonRaw = QStringLiteral("/usr/share/doc/rawtran/IMG_5952.CR2");
 const RGBQUAD kRed = {0, 0, 255, 0};
 const RGBQUAD kBlue = {255, 0, 0, 0};
 
-void AppendLittle16(QByteArray& bytes, unsigned value)
-{
-    bytes += char(value & 0xFF);
-    bytes += char((value >> 8) & 0xFF);
-}
-
-void AppendLittle32(QByteArray& bytes, unsigned value)
-{
-    AppendLittle16(bytes, value & 0xFFFF);
-    AppendLittle16(bytes, value >> 16);
-}
-
 // A JPEG of width x height pixels, the left half red and the right half blue.
 QByteArray MakeJpeg(unsigned width, unsigned height, int flags = 0)
 {
@@ -48,24 +37,6 @@ QByteArray MakeJpeg(unsigned width, unsigned height, int flags = 0)
     DWORD size = 0;
     FreeImage_AcquireMemory(memory.get(), &data, &size);
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
-}
-
-// `jpeg` with an Exif APP1 segment after its SOI marker, whose only tag is Orientation.
-QByteArray WithExifOrientation(const QByteArray& jpeg, unsigned orientation)
-{
-    QByteArray exif("Exif\0\0II*\0", 10);
-    AppendLittle32(exif, 8); // the first IFD follows the 8-byte TIFF header
-    AppendLittle16(exif, 1); // one entry: tag, type SHORT, count 1, value padded to 4 bytes
-    AppendLittle16(exif, 0x0112);
-    AppendLittle16(exif, 3);
-    AppendLittle32(exif, 1);
-    AppendLittle32(exif, orientation);
-    AppendLittle32(exif, 0); // no next IFD
-    const qsizetype length = exif.size() + 2;
-    QByteArray segment("\xFF\xE1", 2);
-    segment += char(length >> 8);
-    segment += char(length & 0xFF);
-    return jpeg.left(2) + segment + exif + jpeg.mid(2);
 }
 
 // `jpeg` whose baseline or progressive frame header (SOF0, SOF2) claims width x height pixels.

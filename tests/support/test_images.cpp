@@ -53,6 +53,39 @@ QByteArray Noise(qsizetype size, quint32 seed)
     return bytes;
 }
 
+namespace {
+
+void AppendLittle16(QByteArray& bytes, unsigned value)
+{
+    bytes += char(value & 0xFF);
+    bytes += char((value >> 8) & 0xFF);
+}
+
+void AppendLittle32(QByteArray& bytes, unsigned value)
+{
+    AppendLittle16(bytes, value & 0xFFFF);
+    AppendLittle16(bytes, value >> 16);
+}
+
+} // namespace
+
+QByteArray WithExifOrientation(const QByteArray& jpeg, unsigned orientation)
+{
+    QByteArray exif("Exif\0\0II*\0", 10);
+    AppendLittle32(exif, 8); // the first IFD follows the 8-byte TIFF header
+    AppendLittle16(exif, 1); // one entry: tag, type SHORT, count 1, value padded to 4 bytes
+    AppendLittle16(exif, 0x0112);
+    AppendLittle16(exif, 3);
+    AppendLittle32(exif, 1);
+    AppendLittle32(exif, orientation);
+    AppendLittle32(exif, 0); // no next IFD
+    const qsizetype length = exif.size() + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    return jpeg.left(2) + segment + exif + jpeg.mid(2);
+}
+
 void FillPattern(FIBITMAP* image)
 {
     for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {

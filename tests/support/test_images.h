@@ -20,6 +20,9 @@ QByteArray MakeJpegBomb();
 // A few hundred bytes of JPEG (16 x 16 pixels) whose frame header claims width x height pixels.
 QByteArray MakeJpegClaiming(int width, int height);
 
+// `jpeg` with an Exif APP1 segment after its SOI marker, whose only tag is Orientation.
+QByteArray WithExifOrientation(const QByteArray& jpeg, unsigned orientation);
+
 // `size` bytes of noise from a fixed seed: a file that no decoder understands.
 QByteArray Noise(qsizetype size, quint32 seed);
 
