@@ -5,28 +5,41 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <vector>
 
 // One channel of floats, row after row (row 0 first, as the picture's scan lines are
-// numbered), with no padding between rows. Making one throws std::bad_alloc when memory
-// runs out.
+// numbered), with no padding between rows. A new plane's values are not set. Making one
+// throws std::bad_alloc when memory runs out.
 struct FloatPlane
 {
     int width = 0;
     int height = 0;
-    std::vector<float> values;
+    std::unique_ptr<float[]> values;
 
     FloatPlane() = default;
     FloatPlane(int w, int h)
         : width(w)
         , height(h)
-        , values(size_t(w) * size_t(h))
+        , values(new float[size()])
     {
     }
 
-    float* row(int y) { return values.data() + size_t(y) * size_t(width); }
-    const float* row(int y) const { return values.data() + size_t(y) * size_t(width); }
+    size_t size() const { return size_t(width) * size_t(height); }
+    float* begin() { return values.get(); }
+    float* end() { return values.get() + size(); }
+    const float* begin() const { return values.get(); }
+    const float* end() const { return values.get() + size(); }
+    float* row(int y) { return values.get() + size_t(y) * size_t(width); }
+    const float* row(int y) const { return values.get() + size_t(y) * size_t(width); }
+
+    FloatPlane clone() const
+    {
+        FloatPlane copy(width, height);
+        std::copy(begin(), end(), copy.begin());
+        return copy;
+    }
 };
 
 // Calls fn(y0, y1) for blocks of rows y0 .. y1 - 1 that together make rows 0 .. rows - 1,

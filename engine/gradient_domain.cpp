@@ -162,12 +162,13 @@ FloatPlane ResizeColumns(const FloatPlane& src, int dstHeight, int threads)
 // otherwise.
 FloatPlane Resize(const FloatPlane& src, int width, int height, int threads)
 {
-    if (width <= src.width) {
-        FloatPlane rows = width == src.width ? src : ResizeRows(src, width, threads);
-        return height == src.height ? rows : ResizeColumns(rows, height, threads);
-    }
-    FloatPlane columns = height == src.height ? src : ResizeColumns(src, height, threads);
-    return ResizeRows(columns, width, threads);
+    if (width == src.width)
+        return height == src.height ? src.clone() : ResizeColumns(src, height, threads);
+    if (height == src.height)
+        return ResizeRows(src, width, threads);
+    if (width < src.width)
+        return ResizeColumns(ResizeRows(src, width, threads), height, threads);
+    return ResizeRows(ResizeColumns(src, height, threads), width, threads);
 }
 
 // ---- The Gaussian pyramid ----
@@ -247,7 +248,7 @@ float GradientLevel(const FloatPlane& level, int k, FloatPlane& g, int threads)
     });
     // One float sum from the first value to the last, as the library adds them.
     float sum = 0.0F;
-    for (const float v : g.values)
+    for (const float v : g)
         sum += v;
     return sum / float(unsigned(w) * unsigned(h));
 }
@@ -300,7 +301,7 @@ FloatPlane Attenuation(FloatPlane& logLum, float beta, int threads)
             const FloatPlane up = Resize(coarser, phi.width, phi.height, threads);
             ForRowBlocks(phi.height, phi.width, threads, [&](int y0, int y1) {
                 for (size_t i = size_t(y0) * size_t(phi.width); i < size_t(y1) * size_t(phi.width); ++i)
-                    phi.values[i] *= up.values[i];
+                    phi.begin()[i] *= up.begin()[i];
             });
         }
         coarser = std::move(phi);
@@ -330,6 +331,18 @@ FloatPlane Divergence(const FloatPlane& H, const FloatPlane& phi, int threads)
     const int w = H.width, h = H.height;
     FloatPlane grid = SolverGrid(w, h);
     const int rowOffset = grid.height - h - 1;
+    // The border and the rest of the grid beyond the picture are 0.
+    ForRowBlocks(grid.height, grid.width, threads, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* row = grid.row(y);
+            if (y < rowOffset || y >= rowOffset + h) {
+                std::fill_n(row, grid.width, 0.0F);
+                continue;
+            }
+            row[0] = 0.0F;
+            std::fill(row + 1 + w, row + grid.width, 0.0F);
+        }
+    });
     ForRowBlocks(h, w, threads, [&](int y0, int y1) {
         std::vector<float> gxRow(static_cast<size_t>(w)), gyRow(gxRow), gyBelow(gxRow);
         // The vertical difference of row y, attenuated.
@@ -472,20 +485,30 @@ Bitmap GradientDomainMap(FIBITMAP* src, double colourSaturation, double attenuat
 
         // Each channel: (c / L)^s times the new luminance.
         FIBITMAP* out = dst.get();
+        // The power 1/2 (the saturation the program asks for) is a square root, which takes
+        // a fraction of the time of a power.
+        const bool squareRoot = saturation == 0.5F;
         ForRowBlocks(height, width, threads, [&](int y0, int y1) {
-            Span r, g, b, lum, ratio;
+            Span r, g, b, lum, mapped, ratio;
             for (int y = y0; y < y1; ++y)
                 for (int x0 = 0; x0 < width; x0 += kSpan) {
                     const int n = std::min(kSpan, width - x0);
                     pixels.read(y, x0, n, r.data(), g.data(), b.data());
                     LuminanceSpan(n, r.data(), g.data(), b.data(), lum.data());
-                    const float* mapped = solved(y) + x0;
+                    const float* solvedRow = solved(y) + x0;
+                    for (int i = 0; i < n; ++i)
+                        mapped[size_t(i)] = second(solvedRow[i]);
                     for (float* c : {r.data(), g.data(), b.data()}) {
                         for (int i = 0; i < n; ++i)
                             ratio[size_t(i)] = lum[size_t(i)] > 0 ? c[i] / lum[size_t(i)] : 0.0F;
-                        PowSpan(n, ratio.data(), saturation, ratio.data());
+                        if (squareRoot) {
+                            for (int i = 0; i < n; ++i)
+                                ratio[size_t(i)] = std::sqrt(ratio[size_t(i)]);
+                        } else {
+                            PowSpan(n, ratio.data(), saturation, ratio.data());
+                        }
                         for (int i = 0; i < n; ++i)
-                            c[i] = lum[size_t(i)] > 0 ? ratio[size_t(i)] * second(mapped[i]) : 0.0F;
+                            c[i] = lum[size_t(i)] > 0 ? ratio[size_t(i)] * mapped[size_t(i)] : 0.0F;
                     }
                     WriteSpan(out, y, x0, n, r.data(), g.data(), b.data());
                 }

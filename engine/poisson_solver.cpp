@@ -6,27 +6,30 @@
 
 namespace {
 
-// The grids are square: width == height == n. Every loop below keeps the order of the float
-// operations of the textbook formulas as written out in the comments, so that the solution
-// is the same whatever the number of threads.
+// Every loop below keeps the order of the float operations of the textbook formulas as
+// written out in the comments, so that the solution is the same whatever the number of
+// threads.
 
-// One colour of a red-black Gauss-Seidel sweep over rows y0 .. y1 - 1 (interior rows only):
+// One colour of row r of a red-black Gauss-Seidel sweep:
 //   u(r, c) = (u(r+1, c) + u(r-1, c) + u(r, c+1) + u(r, c-1) - h^2 f(r, c)) / 4
 // on the points whose row and column sum to an even number (colour 0) or odd one (colour 1).
-void RelaxRows(FloatPlane& u, const FloatPlane& f, int colour, float h2, int y0, int y1)
+// Every interior point of the row is worked out into `scratch`, in a loop that vectorises,
+// and those of the colour are kept.
+void RelaxRow(FloatPlane& u, const FloatPlane& f, int colour, float h2, int r, float* __restrict scratch)
 {
     const int n = u.width;
-    for (int r = std::max(1, y0); r < std::min(u.height - 1, y1); ++r) {
-        float* row = u.row(r);
-        const float* up = u.row(r + 1);
-        const float* down = u.row(r - 1);
-        const float* rhs = f.row(r);
-        for (int c = 1 + ((r + 1 + colour) & 1); c < n - 1; c += 2) {
-            float v = up[c] + down[c] + row[c + 1] + row[c - 1];
-            v -= h2 * rhs[c];
-            row[c] = v * 0.25F;
-        }
+    const float* row = u.row(r);
+    const float* up = u.row(r + 1);
+    const float* down = u.row(r - 1);
+    const float* rhs = f.row(r);
+    for (int c = 1; c < n - 1; ++c) {
+        float v = up[c] + down[c] + row[c + 1] + row[c - 1];
+        v -= h2 * rhs[c];
+        scratch[c] = v * 0.25F;
     }
+    float* out = u.row(r);
+    for (int c = 1 + ((r + 1 + colour) & 1); c < n - 1; c += 2)
+        out[c] = scratch[c];
 }
 
 // The grid spacing: 1 / (n - 1) on a grid n points wide.
@@ -35,13 +38,33 @@ float Spacing(const FloatPlane& u)
     return 1.0F / float(u.width - 1);
 }
 
+// One red-black sweep (the first colour takes row 1 from column 1). Each colour reads only
+// the other one's points, so the rows of one colour may go in any order: within a block of
+// rows the second colour of row r - 1 follows the first colour of row r while the rows are
+// in the cache; that of a block's first and last rows, which read the neighbouring blocks'
+// rows, waits until every block's first colour is done.
 void Relax(FloatPlane& u, const FloatPlane& f, int threads)
 {
     const float h = Spacing(u);
     const float h2 = h * h;
-    // The first sweep takes row 1 from column 1: the points of even row + column.
-    for (int colour = 0; colour < 2; ++colour)
-        ForRowBlocks(u.height, u.width, threads, [&](int y0, int y1) { RelaxRows(u, f, colour, h2, y0, y1); });
+    const int rows = u.height;
+    ForRowBlocks(rows, u.width, threads, [&](int y0, int y1) {
+        std::vector<float> scratch(size_t(u.width));
+        const int first = std::max(1, y0), end = std::min(rows - 1, y1);
+        for (int r = first; r < end; ++r) {
+            RelaxRow(u, f, 0, h2, r, scratch.data());
+            if (r - 1 > first)
+                RelaxRow(u, f, 1, h2, r - 1, scratch.data());
+        }
+    });
+    ForRowBlocks(rows, u.width, threads, [&](int y0, int y1) {
+        std::vector<float> scratch(size_t(u.width));
+        const int first = std::max(1, y0), end = std::min(rows - 1, y1);
+        if (first < end)
+            RelaxRow(u, f, 1, h2, first, scratch.data());
+        if (end - 1 > first)
+            RelaxRow(u, f, 1, h2, end - 1, scratch.data());
+    });
 }
 
 // Minus the residual, f - laplacian(u), on row r (0 on the border).
@@ -167,7 +190,7 @@ void Prolongate(FloatPlane& fine, const FloatPlane& coarse, bool add, int thread
 // solve a tridiagonal system, u(i-1) - 4 u(i) + u(i+1) = h^2 f(i).
 void SolveCoarsest(FloatPlane& u, const FloatPlane& f)
 {
-    std::fill(u.values.begin(), u.values.end(), 0.0F);
+    std::fill(u.begin(), u.end(), 0.0F);
     if (u.width == 3 && u.height == 3) {
         u.row(1)[1] = -f.row(1)[1] / 16;
         return;
@@ -231,7 +254,7 @@ FloatPlane SolvePoissonMultigrid(const FloatPlane& rhs, int cycles, int threads)
             for (int jj = j; jj >= 1; --jj) {
                 Relax(u[size_t(jj)], rhsOf(jj), threads);
                 RestrictResidual(f[size_t(jj) - 1], u[size_t(jj)], rhsOf(jj), threads);
-                std::fill(u[size_t(jj) - 1].values.begin(), u[size_t(jj) - 1].values.end(), 0.0F);
+                std::fill(u[size_t(jj) - 1].begin(), u[size_t(jj) - 1].end(), 0.0F);
             }
             SolveCoarsest(u[0], f[0]);
             // Up the V: add each grid's correction to the one above, and smooth.
