@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -33,13 +34,6 @@ struct FloatPlane
     const float* end() const { return values.get() + size(); }
     float* row(int y) { return values.get() + size_t(y) * size_t(width); }
     const float* row(int y) const { return values.get() + size_t(y) * size_t(width); }
-
-    FloatPlane clone() const
-    {
-        FloatPlane copy(width, height);
-        std::copy(begin(), end(), copy.begin());
-        return copy;
-    }
 };
 
 // Calls fn(y0, y1) for blocks of rows y0 .. y1 - 1 that together make rows 0 .. rows - 1,
@@ -64,4 +58,15 @@ void ForRowBlocks(int rows, int width, int threads, Fn&& fn)
     });
     if (failed)
         throw std::bad_alloc();
+}
+
+// Calls fn(y0, y1) for `blocks` blocks of rows that together make rows 0 .. rows - 1, on at
+// most `threads` threads: the same blocks at every call with the same numbers.
+template <typename Fn>
+void ForEachBlock(int rows, int blocks, int threads, Fn&& fn)
+{
+    ForRowBlocks(blocks, 1 << 16, threads, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b)
+            fn(int(int64_t(rows) * b / blocks), int(int64_t(rows) * (b + 1) / blocks));
+    });
 }

@@ -114,25 +114,31 @@ struct Contributions
     }
 };
 
-FloatPlane ResizeRows(const FloatPlane& src, int dstWidth, int threads)
+// One row resampled by the weights of `c`.
+void ResampleRow(const Contributions& c, const float* in, int dstWidth, float* out)
 {
-    FloatPlane dst(dstWidth, src.height);
+    for (int x = 0; x < dstWidth; ++x) {
+        const float* p = in + c.left[size_t(x)];
+        const double* w = c.weights.data() + size_t(x) * size_t(c.window);
+        double value = 0.0;
+        for (int i = 0; i < c.count[size_t(x)]; ++i)
+            value += w[i] * double(p[i]);
+        out[x] = float(value);
+    }
+}
+
+// Each row of `src` resampled to dstWidth values, handed to fn(y, row).
+template <typename Fn>
+void ResampleRows(const FloatPlane& src, int dstWidth, int threads, Fn&& fn)
+{
     const Contributions c(dstWidth, src.width);
     ForRowBlocks(src.height, src.width, threads, [&](int y0, int y1) {
+        std::vector<float> out(static_cast<size_t>(dstWidth));
         for (int y = y0; y < y1; ++y) {
-            const float* in = src.row(y);
-            float* out = dst.row(y);
-            for (int x = 0; x < dstWidth; ++x) {
-                const float* p = in + c.left[size_t(x)];
-                const double* w = c.weights.data() + size_t(x) * size_t(c.window);
-                double value = 0.0;
-                for (int i = 0; i < c.count[size_t(x)]; ++i)
-                    value += w[i] * double(p[i]);
-                out[x] = float(value);
-            }
+            ResampleRow(c, src.row(y), dstWidth, out.data());
+            fn(y, static_cast<const float*>(out.data()));
         }
     });
-    return dst;
 }
 
 FloatPlane ResizeColumns(const FloatPlane& src, int dstHeight, int threads)
@@ -158,19 +164,6 @@ FloatPlane ResizeColumns(const FloatPlane& src, int dstHeight, int threads)
     return dst;
 }
 
-// A plane resampled to width x height: rows first when it gets no wider, columns first
-// otherwise.
-FloatPlane Resize(const FloatPlane& src, int width, int height, int threads)
-{
-    if (width == src.width)
-        return height == src.height ? src.clone() : ResizeColumns(src, height, threads);
-    if (height == src.height)
-        return ResizeRows(src, width, threads);
-    if (width < src.width)
-        return ResizeColumns(ResizeRows(src, width, threads), height, threads);
-    return ResizeRows(ResizeColumns(src, height, threads), width, threads);
-}
-
 // ---- The Gaussian pyramid ----
 
 // The 5-tap binomial filter (1 4 6 4 1) / 16 along a line of n >= 4 values, the ends
@@ -190,38 +183,41 @@ float Binomial5(int n, int i, At&& at)
 }
 
 // The next level of the pyramid: the level blurred by the 5 x 5 binomial filter, then
-// halved.
+// halved. The blur across and down and the halving of the rows go row by row in blocks of
+// rows, each with the two rows on either side blurred across again.
 FloatPlane NextLevel(const FloatPlane& level, int threads)
 {
     const int w = level.width, h = level.height;
-    FloatPlane across(w, h);
-    ForRowBlocks(h, w, threads, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
+    const Contributions halve(w / 2, w);
+    FloatPlane halvedRows(w / 2, h);
+    ForEachBlock(h, std::max(1, std::min(4 * threads, h / 16)), threads, [&](int y0, int y1) {
+        const int base = std::max(0, y0 - 2), end = std::min(h, y1 + 2);
+        std::vector<float> across(size_t(end - base) * size_t(w));
+        std::vector<float> blurred(static_cast<size_t>(w));
+        const auto acrossRow = [&](int y) { return across.data() + size_t(y - base) * size_t(w); };
+        for (int y = base; y < end; ++y) {
             const float* in = level.row(y);
-            float* out = across.row(y);
+            float* out = acrossRow(y);
             for (int x = 2; x < w - 2; ++x)
                 out[x] = (in[x - 2] + in[x + 2] + 4 * (in[x - 1] + in[x + 1]) + 6 * in[x]) / 16;
             for (int x : {0, 1, w - 2, w - 1})
                 out[x] = Binomial5(w, x, [in](int i) { return in[i]; });
         }
-    });
-    FloatPlane blurred(w, h);
-    ForRowBlocks(h, w, threads, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            float* out = blurred.row(y);
+            float* out = blurred.data();
             if (y >= 2 && y < h - 2) {
-                const float *a = across.row(y - 2), *b = across.row(y - 1), *c = across.row(y);
-                const float *d = across.row(y + 1), *e = across.row(y + 2);
+                const float *a = acrossRow(y - 2), *b = acrossRow(y - 1), *c = acrossRow(y);
+                const float *d = acrossRow(y + 1), *e = acrossRow(y + 2);
                 for (int x = 0; x < w; ++x)
                     out[x] = (a[x] + e[x] + 4 * (b[x] + d[x]) + 6 * c[x]) / 16;
-                continue;
+            } else {
+                for (int x = 0; x < w; ++x)
+                    out[x] = Binomial5(h, y, [&](int i) { return acrossRow(i)[x]; });
             }
-            for (int x = 0; x < w; ++x)
-                out[x] = Binomial5(h, y, [&](int i) { return across.row(i)[x]; });
+            ResampleRow(halve, out, w / 2, halvedRows.row(y));
         }
     });
-    across = FloatPlane();
-    return Resize(blurred, w / 2, h / 2, threads);
+    return ResizeColumns(halvedRows, h / 2, threads);
 }
 
 // The gradient magnitude of level k by central differences (over 2^(k+1) pixels), in place
@@ -237,13 +233,17 @@ float GradientLevel(const FloatPlane& level, int k, FloatPlane& g, int threads)
             const float* below = level.row(y == 0 ? 0 : y - 1);
             const float* above = level.row(y + 1 == h ? y : y + 1);
             float* out = g.row(y);
-            for (int x = 0; x < w; ++x) {
-                const int west = x == 0 ? 0 : x - 1;
-                const int east = x + 1 == w ? x : x + 1;
+            const auto at = [&](int x, int west, int east) {
                 const float gx = (row[east] - row[west]) / divider;
                 const float gy = (above[x] - below[x]) / divider;
                 out[x] = std::sqrt(gx * gx + gy * gy);
-            }
+            };
+            // The ends of the row take their own value in place of the missing neighbour.
+            for (int x = 1; x < w - 1; ++x)
+                at(x, x - 1, x + 1);
+            at(0, 0, std::min(1, w - 1));
+            if (w > 1)
+                at(w - 1, w - 2, w - 1);
         }
     });
     // One float sum from the first value to the last, as the library adds them.
@@ -298,10 +298,13 @@ FloatPlane Attenuation(FloatPlane& logLum, float beta, int threads)
         pyramid[size_t(k)] = FloatPlane();
         Attenuate(phi, mean, k, beta, threads);
         if (k < levels - 1) {
-            const FloatPlane up = Resize(coarser, phi.width, phi.height, threads);
-            ForRowBlocks(phi.height, phi.width, threads, [&](int y0, int y1) {
-                for (size_t i = size_t(y0) * size_t(phi.width); i < size_t(y1) * size_t(phi.width); ++i)
-                    phi.begin()[i] *= up.begin()[i];
+            // The coarser attenuation brought up to this level, as the library's rescale does
+            // it (columns first, as it grows wider), row by row into the product.
+            const FloatPlane taller = ResizeColumns(coarser, phi.height, threads);
+            ResampleRows(taller, phi.width, threads, [&](int y, const float* up) {
+                float* row = phi.row(y);
+                for (int x = 0; x < phi.width; ++x)
+                    row[x] *= up[x];
             });
         }
         coarser = std::move(phi);
@@ -356,10 +359,9 @@ FloatPlane Divergence(const FloatPlane& H, const FloatPlane& phi, int threads)
         for (int y = y0; y < y1; ++y) {
             const float* row = H.row(y);
             const float* p = phi.row(y);
-            for (int x = 0; x < w; ++x) {
-                const int east = x + 1 == w ? x : x + 1;
-                gxRow[size_t(x)] = (row[east] - row[x]) * p[x];
-            }
+            for (int x = 0; x + 1 < w; ++x)
+                gxRow[size_t(x)] = (row[x + 1] - row[x]) * p[x];
+            gxRow[size_t(w) - 1] = (row[w - 1] - row[w - 1]) * p[w - 1];
             // The row below's vertical differences: those of the last row, or worked out at
             // the block's first row.
             if (y == y0 && y > 0)
@@ -368,14 +370,12 @@ FloatPlane Divergence(const FloatPlane& H, const FloatPlane& phi, int threads)
                 std::swap(gyBelow, gyRow);
             verticalOf(y, gyRow.data());
             float* out = grid.row(y + rowOffset) + 1;
-            for (int x = 0; x < w; ++x) {
-                float v = gxRow[size_t(x)] + gyRow[size_t(x)];
-                if (x > 0)
-                    v -= gxRow[size_t(x) - 1];
-                if (y > 0)
-                    v -= gyBelow[size_t(x)];
-                out[x] = v;
-            }
+            out[0] = gxRow[0] + gyRow[0];
+            for (int x = 1; x < w; ++x)
+                out[x] = gxRow[size_t(x)] + gyRow[size_t(x)] - gxRow[size_t(x) - 1];
+            if (y > 0)
+                for (int x = 0; x < w; ++x)
+                    out[x] -= gyBelow[size_t(x)];
         }
     });
     return grid;
@@ -395,16 +395,18 @@ struct Stretch
     {
     }
 
-    float operator()(float v) const
+    // n values of `in` stretched into `out`.
+    void operator()(int n, const float* in, float* out) const
     {
-        if (!apply)
-            return v;
-        v = (v - low) / width;
-        if (v <= 0)
-            v = kStretchFloor;
-        if (v > 1)
-            v = 1;
-        return v;
+        if (!apply) {
+            std::copy_n(in, n, out);
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            float v = (in[i] - low) / width;
+            v = v <= 0 ? kStretchFloor : v;
+            out[i] = v > 1 ? 1 : v;
+        }
     }
 };
 
@@ -473,8 +475,7 @@ Bitmap GradientDomainMap(FIBITMAP* src, double colourSaturation, double attenuat
         const Stretch second(GatherRange(height, width, threads, [&](Range& range, int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* row = solved(y);
-                for (int x = 0; x < width; ++x)
-                    row[x] = first(row[x]);
+                first(width, row, row);
                 ExpSpan(width, row, row);
                 for (int x = 0; x < width; ++x) {
                     row[x] -= kLogOffset;
@@ -496,8 +497,7 @@ Bitmap GradientDomainMap(FIBITMAP* src, double colourSaturation, double attenuat
                     pixels.read(y, x0, n, r.data(), g.data(), b.data());
                     LuminanceSpan(n, r.data(), g.data(), b.data(), lum.data());
                     const float* solvedRow = solved(y) + x0;
-                    for (int i = 0; i < n; ++i)
-                        mapped[size_t(i)] = second(solvedRow[i]);
+                    second(n, solvedRow, mapped.data());
                     for (float* c : {r.data(), g.data(), b.data()}) {
                         for (int i = 0; i < n; ++i)
                             ratio[size_t(i)] = lum[size_t(i)] > 0 ? c[i] / lum[size_t(i)] : 0.0F;

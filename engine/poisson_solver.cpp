@@ -1,7 +1,7 @@
 #include "engine/poisson_solver.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -10,73 +10,36 @@ namespace {
 // written out in the comments, so that the solution is the same whatever the number of
 // threads.
 
-// One colour of row r of a red-black Gauss-Seidel sweep:
-//   u(r, c) = (u(r+1, c) + u(r-1, c) + u(r, c+1) + u(r, c-1) - h^2 f(r, c)) / 4
-// on the points whose row and column sum to an even number (colour 0) or odd one (colour 1).
-// Every interior point of the row is worked out into `scratch`, in a loop that vectorises,
-// and those of the colour are kept.
-void RelaxRow(FloatPlane& u, const FloatPlane& f, int colour, float h2, int r, float* __restrict scratch)
-{
-    const int n = u.width;
-    const float* row = u.row(r);
-    const float* up = u.row(r + 1);
-    const float* down = u.row(r - 1);
-    const float* rhs = f.row(r);
-    for (int c = 1; c < n - 1; ++c) {
-        float v = up[c] + down[c] + row[c + 1] + row[c - 1];
-        v -= h2 * rhs[c];
-        scratch[c] = v * 0.25F;
-    }
-    float* out = u.row(r);
-    for (int c = 1 + ((r + 1 + colour) & 1); c < n - 1; c += 2)
-        out[c] = scratch[c];
-}
-
 // The grid spacing: 1 / (n - 1) on a grid n points wide.
 float Spacing(const FloatPlane& u)
 {
     return 1.0F / float(u.width - 1);
 }
 
-// One red-black sweep (the first colour takes row 1 from column 1). Each colour reads only
-// the other one's points, so the rows of one colour may go in any order: within a block of
-// rows the second colour of row r - 1 follows the first colour of row r while the rows are
-// in the cache; that of a block's first and last rows, which read the neighbouring blocks'
-// rows, waits until every block's first colour is done.
-void Relax(FloatPlane& u, const FloatPlane& f, int threads)
+// One colour of row r of a red-black Gauss-Seidel sweep:
+//   u(r, c) = (u(r+1, c) + u(r-1, c) + u(r, c+1) + u(r, c-1) - h^2 f(r, c)) / 4
+// on the points whose row and column sum to an even number (colour 0) or odd one (colour 1).
+// It reads only points of the other colour.
+void RelaxRow(FloatPlane& u, const FloatPlane& f, int colour, float h2, int r)
 {
-    const float h = Spacing(u);
-    const float h2 = h * h;
-    const int rows = u.height;
-    ForRowBlocks(rows, u.width, threads, [&](int y0, int y1) {
-        std::vector<float> scratch(size_t(u.width));
-        const int first = std::max(1, y0), end = std::min(rows - 1, y1);
-        for (int r = first; r < end; ++r) {
-            RelaxRow(u, f, 0, h2, r, scratch.data());
-            if (r - 1 > first)
-                RelaxRow(u, f, 1, h2, r - 1, scratch.data());
-        }
-    });
-    ForRowBlocks(rows, u.width, threads, [&](int y0, int y1) {
-        std::vector<float> scratch(size_t(u.width));
-        const int first = std::max(1, y0), end = std::min(rows - 1, y1);
-        if (first < end)
-            RelaxRow(u, f, 1, h2, first, scratch.data());
-        if (end - 1 > first)
-            RelaxRow(u, f, 1, h2, end - 1, scratch.data());
-    });
+    const int n = u.width;
+    float* row = u.row(r);
+    const float* up = u.row(r + 1);
+    const float* down = u.row(r - 1);
+    const float* rhs = f.row(r);
+    for (int c = 1 + ((r + 1 + colour) & 1); c < n - 1; c += 2) {
+        float v = up[c] + down[c] + row[c + 1] + row[c - 1];
+        v -= h2 * rhs[c];
+        row[c] = v * 0.25F;
+    }
 }
 
-// Minus the residual, f - laplacian(u), on row r (0 on the border).
+// Minus the residual, f - laplacian(u), on interior row r (0 at both ends).
 void ResidualRow(const FloatPlane& u, const FloatPlane& f, float h2i, int r, float* out)
 {
     const int n = u.width;
     out[0] = 0.0F;
     out[n - 1] = 0.0F;
-    if (r == 0 || r == u.height - 1) {
-        std::fill_n(out, n, 0.0F);
-        return;
-    }
     const float* row = u.row(r);
     const float* up = u.row(r + 1);
     const float* down = u.row(r - 1);
@@ -101,6 +64,139 @@ void RestrictRow(const float* below, const float* at, const float* above, int nc
     }
 }
 
+// Bilinear prolongation of a coarse grid's row pair to fine row r: copies at even rows and
+// columns, the mean of the two neighbours below and above at odd rows, of the two on the
+// left and right at odd columns. Adds to the fine row, or replaces it. `even` holds nc
+// values.
+void ProlongateRow(FloatPlane& fine, const FloatPlane& coarse, bool add, int r, float* even)
+{
+    const int nf = fine.width;
+    const int nc = coarse.width;
+    if (r % 2 == 0) {
+        std::copy_n(coarse.row(r / 2), nc, even);
+    } else {
+        const float* above = coarse.row((r + 1) / 2);
+        const float* below = coarse.row((r - 1) / 2);
+        for (int c = 0; c < nc; ++c)
+            even[c] = 0.5F * (above[c] + below[c]);
+    }
+    float* out = fine.row(r);
+    if (add) {
+        for (int c = 0; c < nc - 1; ++c) {
+            out[2 * c] += even[c];
+            out[2 * c + 1] += 0.5F * (even[c + 1] + even[c]);
+        }
+        out[nf - 1] += even[nc - 1];
+    } else {
+        for (int c = 0; c < nc - 1; ++c) {
+            out[2 * c] = even[c];
+            out[2 * c + 1] = 0.5F * (even[c + 1] + even[c]);
+        }
+        out[nf - 1] = even[nc - 1];
+    }
+}
+
+// What one pass over a grid does, in this order on each row: the coarse grid's
+// prolongation added to it or put in its place (when `coarse` is set), one red-black sweep,
+// and the residual restricted to the coarse grid's right-hand side (when `residualTo` is set).
+struct Sweep
+{
+    const FloatPlane* coarse = nullptr;
+    bool add = false;
+    FloatPlane* residualTo = nullptr;
+};
+
+// Runs a sweep in one pass over the rows, in blocks of rows on several threads. Within a
+// block, row r + 1 takes the prolongation, then row r its first colour, row r - 1 its second
+// colour, and row r - 3 its residual, while they are in the cache. The rows whose work reads
+// a neighbouring block's rows wait: the prolongation of each block's first and last rows
+// goes first; the second colour of those rows, and the residual of the rows beside them,
+// after every block's pass. Each colour reads only the other colour's points, and the
+// result is that of whole sweeps one after the other, whatever the number of threads.
+void RunSweep(FloatPlane& u, const FloatPlane& f, const Sweep& sweep, int threads)
+{
+    const int rows = u.height;
+    const int n = u.width;
+    const float h = Spacing(u);
+    const float h2 = h * h;
+    const float h2i = 1.0F / (h * h);
+    // Blocks of at least 64 rows, a few per thread; a small grid is one block.
+    const bool small = size_t(rows) * size_t(n) < (size_t(1) << 16);
+    const int blocks = small ? 1 : std::max(1, std::min(4 * threads, rows / 64));
+    const int nc = sweep.coarse ? sweep.coarse->width : 0;
+    const int restrictRows = sweep.residualTo ? sweep.residualTo->height : 0;
+    const int restrictWidth = sweep.residualTo ? sweep.residualTo->width : 0;
+
+    if (sweep.coarse) {
+        ForEachBlock(rows, blocks, threads, [&](int y0, int y1) {
+            std::vector<float> even(static_cast<size_t>(nc));
+            ProlongateRow(u, *sweep.coarse, sweep.add, y0, even.data());
+            if (y1 - 1 > y0)
+                ProlongateRow(u, *sweep.coarse, sweep.add, y1 - 1, even.data());
+        });
+    }
+    // The interior rows of a block whose second colour waits: first = max(1, y0), end - 1.
+    const auto interior = [rows](int y0, int y1) { return std::pair{std::max(1, y0), std::min(rows - 1, y1)}; };
+    // Coarse row rc is the block's when its fine row 2 rc is; its residual rows are in the
+    // block's pass when their neighbours' second colour is done there too.
+    const auto inPass = [&](int rc, int first, int end) {
+        return rc >= 1 && rc < restrictRows - 1 && 2 * rc - 1 >= first + 2 && 2 * rc + 1 <= end - 3;
+    };
+    ForEachBlock(rows, blocks, threads, [&](int y0, int y1) {
+        std::vector<float> even(static_cast<size_t>(nc));
+        std::vector<float> ring(sweep.residualTo ? size_t(3) * size_t(n) : 0);
+        const auto [first, end] = interior(y0, y1);
+        for (int r = y0; r < y1; ++r) {
+            if (sweep.coarse && r + 1 > y0 && r + 1 < y1 - 1)
+                ProlongateRow(u, *sweep.coarse, sweep.add, r + 1, even.data());
+            if (r >= first && r < end) {
+                RelaxRow(u, f, 0, h2, r);
+                if (r - 1 > first)
+                    RelaxRow(u, f, 1, h2, r - 1);
+            }
+            // Row q's residual needs the second colour of rows q - 1 .. q + 1.
+            const int q = r - 2;
+            if (!sweep.residualTo || q < first + 2 || q > end - 3)
+                continue;
+            ResidualRow(u, f, h2i, q, ring.data() + size_t(q % 3) * size_t(n));
+            if (q % 2 == 1 && inPass((q - 1) / 2, first, end) && (q - 1) >= y0 && (q - 1) < y1) {
+                const int rc = (q - 1) / 2;
+                RestrictRow(ring.data() + size_t((q - 2) % 3) * size_t(n), ring.data() + size_t((q - 1) % 3) * size_t(n),
+                    ring.data() + size_t(q % 3) * size_t(n), restrictWidth, sweep.residualTo->row(rc));
+            }
+        }
+    });
+    ForEachBlock(rows, blocks, threads, [&](int y0, int y1) {
+        const auto [first, end] = interior(y0, y1);
+        if (first < end)
+            RelaxRow(u, f, 1, h2, first);
+        if (end - 1 > first)
+            RelaxRow(u, f, 1, h2, end - 1);
+    });
+    if (!sweep.residualTo)
+        return;
+    FloatPlane& coarse = *sweep.residualTo;
+    ForEachBlock(rows, blocks, threads, [&](int y0, int y1) {
+        std::vector<float> ring(size_t(3) * size_t(n));
+        const auto [first, end] = interior(y0, y1);
+        for (int rc = (y0 + 1) / 2; 2 * rc < y1; ++rc) {
+            if (rc == 0 || rc == restrictRows - 1) {
+                std::fill_n(coarse.row(rc), restrictWidth, 0.0F);
+                continue;
+            }
+            if (inPass(rc, first, end))
+                continue;
+            float* below = ring.data();
+            float* at = below + n;
+            float* above = at + n;
+            ResidualRow(u, f, h2i, 2 * rc - 1, below);
+            ResidualRow(u, f, h2i, 2 * rc, at);
+            ResidualRow(u, f, h2i, 2 * rc + 1, above);
+            RestrictRow(below, at, above, restrictWidth, coarse.row(rc));
+        }
+    });
+}
+
 // The coarse grid's right-hand side: the fine one restricted.
 void Restrict(FloatPlane& coarse, const FloatPlane& fine, int threads)
 {
@@ -113,74 +209,6 @@ void Restrict(FloatPlane& coarse, const FloatPlane& fine, int threads)
                 continue;
             }
             RestrictRow(fine.row(2 * r - 1), fine.row(2 * r), fine.row(2 * r + 1), nc, coarse.row(r));
-        }
-    });
-}
-
-// The coarse grid's right-hand side: the fine grid's residual restricted. The residual is
-// worked out three rows at a time, never stored whole.
-void RestrictResidual(FloatPlane& coarse, const FloatPlane& u, const FloatPlane& f, int threads)
-{
-    const int n = u.width;
-    const int nc = coarse.width;
-    const int rows = coarse.height;
-    const float h = Spacing(u);
-    const float h2i = 1.0F / (h * h);
-    ForRowBlocks(rows, n, threads, [&](int y0, int y1) {
-        std::vector<float> ring(size_t(3) * size_t(n));
-        float* below = ring.data();
-        float* at = below + n;
-        float* above = at + n;
-        int belowRow = -1;
-        for (int r = y0; r < y1; ++r) {
-            if (r == 0 || r == rows - 1) {
-                std::fill_n(coarse.row(r), nc, 0.0F);
-                continue;
-            }
-            if (belowRow != 2 * r - 1)
-                ResidualRow(u, f, h2i, 2 * r - 1, below);
-            ResidualRow(u, f, h2i, 2 * r, at);
-            ResidualRow(u, f, h2i, 2 * r + 1, above);
-            RestrictRow(below, at, above, nc, coarse.row(r));
-            // The row above is the next coarse row's row below.
-            std::swap(below, above);
-            belowRow = 2 * r + 1;
-        }
-    });
-}
-
-// Bilinear prolongation of the coarse grid to the fine one: copies at even rows and columns,
-// the mean of the two neighbours below and above at odd rows, of the two on the left and
-// right at odd columns. Adds to the fine grid, or replaces it.
-void Prolongate(FloatPlane& fine, const FloatPlane& coarse, bool add, int threads)
-{
-    const int nf = fine.width;
-    const int nc = coarse.width;
-    ForRowBlocks(fine.height, nf, threads, [&](int y0, int y1) {
-        std::vector<float> even(size_t(nc) + 1);
-        for (int r = y0; r < y1; ++r) {
-            if (r % 2 == 0) {
-                std::copy_n(coarse.row(r / 2), nc, even.data());
-            } else {
-                const float* above = coarse.row((r + 1) / 2);
-                const float* below = coarse.row((r - 1) / 2);
-                for (int c = 0; c < nc; ++c)
-                    even[size_t(c)] = 0.5F * (above[c] + below[c]);
-            }
-            float* out = fine.row(r);
-            if (add) {
-                for (int c = 0; c < nc - 1; ++c) {
-                    out[2 * c] += even[size_t(c)];
-                    out[2 * c + 1] += 0.5F * (even[size_t(c) + 1] + even[size_t(c)]);
-                }
-                out[nf - 1] += even[size_t(nc) - 1];
-            } else {
-                for (int c = 0; c < nc - 1; ++c) {
-                    out[2 * c] = even[size_t(c)];
-                    out[2 * c + 1] = 0.5F * (even[size_t(c) + 1] + even[size_t(c)]);
-                }
-                out[nf - 1] = even[size_t(nc) - 1];
-            }
         }
     });
 }
@@ -247,20 +275,25 @@ FloatPlane SolvePoissonMultigrid(const FloatPlane& rhs, int cycles, int threads)
     SolveCoarsest(u[0], rhsOf(0));
     for (int j = 1; j < grids; ++j) {
         u[size_t(j)] = FloatPlane(sideOf(rhs.width, j), sideOf(rhs.height, j));
-        Prolongate(u[size_t(j)], u[size_t(j) - 1], false, threads);
         for (int cycle = 0; cycle < cycles; ++cycle) {
             // Down the V: smooth, and hand the residual to the grid below as its right-hand
-            // side, starting there from zero.
+            // side, starting there from zero. The grid's first sweep starts from the one
+            // below brought up to it.
             for (int jj = j; jj >= 1; --jj) {
-                Relax(u[size_t(jj)], rhsOf(jj), threads);
-                RestrictResidual(f[size_t(jj) - 1], u[size_t(jj)], rhsOf(jj), threads);
+                Sweep down;
+                if (cycle == 0 && jj == j)
+                    down.coarse = &u[size_t(jj) - 1];
+                down.residualTo = &f[size_t(jj) - 1];
+                RunSweep(u[size_t(jj)], rhsOf(jj), down, threads);
                 std::fill(u[size_t(jj) - 1].begin(), u[size_t(jj) - 1].end(), 0.0F);
             }
             SolveCoarsest(u[0], f[0]);
             // Up the V: add each grid's correction to the one above, and smooth.
             for (int jj = 1; jj <= j; ++jj) {
-                Prolongate(u[size_t(jj)], u[size_t(jj) - 1], true, threads);
-                Relax(u[size_t(jj)], rhsOf(jj), threads);
+                Sweep up;
+                up.coarse = &u[size_t(jj) - 1];
+                up.add = true;
+                RunSweep(u[size_t(jj)], rhsOf(jj), up, threads);
             }
         }
     }
