@@ -227,7 +227,7 @@ TEST(ToneMapping, StepUsesTheOperatorsOnTheFortyEightBitLoadsAndKeepsMetadata)
     FreeImage_SetMetadata(FIMD_COMMENTS, src.get(), "Comment", tag);
     FreeImage_DeleteTag(tag);
 
-    for (int toneMapping : {2, 3}) {
+    for (int toneMapping : {2, 3, 4}) {
         SCOPED_TRACE(toneMapping);
         InputSettings input;
         input.rawLoadAs = 5;
@@ -236,7 +236,7 @@ TEST(ToneMapping, StepUsesTheOperatorsOnTheFortyEightBitLoadsAndKeepsMetadata)
         ASSERT_TRUE(mapped);
         EXPECT_EQ(FreeImage_GetBPP(mapped.get()), 24u);
         EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_COMMENTS, mapped.get()), 1u);
-        const Bitmap reference(toneMapping == 2 ? FreeImage_TmoDrago03(src.get(), 2.2, 0) : FreeImage_TmoReinhard05(src.get(), 0, 0));
+        const Bitmap reference(kOperators[toneMapping - 2].library(src.get()));
         std::string where;
         EXPECT_LE(LargestDifference(mapped.get(), reference.get(), where), 1) << where;
 
@@ -244,10 +244,53 @@ TEST(ToneMapping, StepUsesTheOperatorsOnTheFortyEightBitLoadsAndKeepsMetadata)
         const Bitmap untouched = ToneMapStep(Bitmap(FreeImage_Clone(src.get())), input);
         EXPECT_TRUE(SamePixels(untouched.get(), src.get()));
     }
+    // A picture too small for the library's Gradient Domain operator still maps.
+    InputSettings small;
+    small.rawLoadAs = 5;
+    small.rawToneMapping = 4;
+    const Bitmap tiny = Rgb16(16, 12, [](int x, int y) { return FIRGB16{WORD(x * 4000), WORD(y * 5000), 9000}; });
+    EXPECT_EQ(PictureOf(ToneMapStep(Bitmap(FreeImage_Clone(tiny.get())), small).get()), (Picture{16, 12, 24}));
     // A picture the operators do not take (a palette) goes to the library's function.
     Bitmap palette(FreeImage_Allocate(8, 8, 8));
     InputSettings input;
     input.rawLoadAs = 5;
     input.rawToneMapping = 2;
     EXPECT_EQ(PictureOf(ToneMapStep(std::move(palette), input).get()), (Picture{8, 8, 24}));
+}
+
+TEST(ToneMapping, GradientDomainMapsPicturesOfOneLuminanceAtFullBrightness)
+{
+    // A flat field has no gradient: the new luminance is everywhere the brightest, so grey
+    // becomes white, a colour keeps its hue with its strongest channel at full, and black
+    // stays black (the library gives no picture for any of these).
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        FIRGB16 colour;
+        Rgba expected; // -1: only the order of the channels is checked
+    };
+    const Case cases[] = {
+        {"grey", 40, 30, {20000, 20000, 20000}, {255, 255, 255, 255}},
+        {"grey, larger than the pyramid's smallest level", 64, 64, {20000, 20000, 20000}, {255, 255, 255, 255}},
+        {"black", 9, 7, {0, 0, 0}, {0, 0, 0, 255}},
+        {"one grey pixel", 1, 1, {40000, 40000, 40000}, {255, 255, 255, 255}},
+        {"colour", 40, 30, {30000, 12000, 5000}, {255, -1, -1, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bitmap src = Rgb16(c.width, c.height, [&](int, int) { return c.colour; });
+        const Bitmap mapped = GradientDomainMap(src.get(), 0.5, 0.85, 2);
+        ASSERT_TRUE(mapped);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{c.width - 1, c.height - 1}, std::pair{c.width / 2, c.height / 2}}) {
+            const Rgba pixel = PixelAt(mapped.get(), x, y);
+            if (c.expected.green >= 0) {
+                EXPECT_EQ(pixel, c.expected);
+                continue;
+            }
+            EXPECT_EQ(pixel.red, 255);
+            EXPECT_GT(pixel.green, pixel.blue);
+            EXPECT_GT(pixel.blue, 0);
+        }
+    }
 }
