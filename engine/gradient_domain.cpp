@@ -236,7 +236,7 @@ float GradientLevel(const FloatPlane& level, int k, FloatPlane& g, int threads)
             const auto at = [&](int x, int west, int east) {
                 const float gx = (row[east] - row[west]) / divider;
                 const float gy = (above[x] - below[x]) / divider;
-                out[x] = std::sqrt(gx * gx + gy * gy);
+                out[x] = gx * gx + gy * gy;
             };
             // The ends of the row take their own value in place of the missing neighbour.
             for (int x = 1; x < w - 1; ++x)
@@ -244,6 +244,7 @@ float GradientLevel(const FloatPlane& level, int k, FloatPlane& g, int threads)
             at(0, 0, std::min(1, w - 1));
             if (w > 1)
                 at(w - 1, w - 2, w - 1);
+            SqrtSpan(w, out, out);
         }
     });
     // One float sum from the first value to the last, as the library adds them.
@@ -490,7 +491,7 @@ Bitmap GradientDomainMap(FIBITMAP* src, double colourSaturation, double attenuat
         // a fraction of the time of a power.
         const bool squareRoot = saturation == 0.5F;
         ForRowBlocks(height, width, threads, [&](int y0, int y1) {
-            Span r, g, b, lum, mapped, ratio;
+            Span r, g, b, lum, mapped, ratio, divisor;
             for (int y = y0; y < y1; ++y)
                 for (int x0 = 0; x0 < width; x0 += kSpan) {
                     const int n = std::min(kSpan, width - x0);
@@ -498,15 +499,16 @@ Bitmap GradientDomainMap(FIBITMAP* src, double colourSaturation, double attenuat
                     LuminanceSpan(n, r.data(), g.data(), b.data(), lum.data());
                     const float* solvedRow = solved(y) + x0;
                     second(n, solvedRow, mapped.data());
+                    // Black (no luminance) stays black; elsewhere the luminance divides.
+                    for (int i = 0; i < n; ++i)
+                        divisor[size_t(i)] = lum[size_t(i)] > 0 ? lum[size_t(i)] : 1.0F;
                     for (float* c : {r.data(), g.data(), b.data()}) {
                         for (int i = 0; i < n; ++i)
-                            ratio[size_t(i)] = lum[size_t(i)] > 0 ? c[i] / lum[size_t(i)] : 0.0F;
-                        if (squareRoot) {
-                            for (int i = 0; i < n; ++i)
-                                ratio[size_t(i)] = std::sqrt(ratio[size_t(i)]);
-                        } else {
+                            ratio[size_t(i)] = c[i] / divisor[size_t(i)];
+                        if (squareRoot)
+                            SqrtSpan(n, ratio.data(), ratio.data());
+                        else
                             PowSpan(n, ratio.data(), saturation, ratio.data());
-                        }
                         for (int i = 0; i < n; ++i)
                             c[i] = lum[size_t(i)] > 0 ? ratio[size_t(i)] * mapped[size_t(i)] : 0.0F;
                     }

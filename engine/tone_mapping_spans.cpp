@@ -93,6 +93,17 @@ void PowSpan(int n, const float* in, float exponent, float* out)
 }
 #endif
 
+void SqrtSpan(int n, const float* in, float* out)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(out + i, _mm_sqrt_ps(_mm_loadu_ps(in + i)));
+#endif
+    for (; i < n; ++i)
+        out[i] = std::sqrt(in[i]);
+}
+
 void WriteSpan(FIBITMAP* dst, int y, int x0, int n, const float* r, const float* g, const float* b)
 {
     BYTE* p = FreeImage_GetScanLine(dst, y) + size_t(x0) * 3;

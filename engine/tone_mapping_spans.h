@@ -25,6 +25,9 @@ using Span = std::array<float, kSpan>;
 void LogSpan(int n, const float* in, float* out);
 void ExpSpan(int n, const float* in, float* out);
 void PowSpan(int n, const float* in, float exponent, float* out);
+// Square roots of n values not below 0, four at a time where the processor has them (the
+// compiler would call the C library's one at a time, for its error reporting).
+void SqrtSpan(int n, const float* in, float* out);
 
 // The pixels of a source picture as linear RGB floats 0..1.
 class SourcePixels
