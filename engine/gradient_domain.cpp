@@ -9,6 +9,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 // Every plane below is kept in the picture's scan-line order (row 0 is the library's first
 // scan line), as the library's operator works on it: its filters and its solver's grid are
 // not symmetric top to bottom. The float operations keep the library's order, so that the
@@ -44,6 +48,30 @@ struct Range
     {
         min = std::min(min, other.min);
         max = std::max(max, other.max);
+    }
+    // n values (numbers, never NaN), four at a time where the processor has them.
+    void take(int n, const float* v)
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        if (n >= 4) {
+            __m128 low = _mm_set1_ps(min), high = _mm_set1_ps(max);
+            for (; i + 4 <= n; i += 4) {
+                const __m128 x = _mm_loadu_ps(v + i);
+                low = _mm_min_ps(low, x);
+                high = _mm_max_ps(high, x);
+            }
+            alignas(16) float lows[4], highs[4];
+            _mm_store_ps(lows, low);
+            _mm_store_ps(highs, high);
+            for (int k = 0; k < 4; ++k) {
+                take(lows[k]);
+                take(highs[k]);
+            }
+        }
+#endif
+        for (; i < n; ++i)
+            take(v[i]);
     }
 };
 
@@ -435,8 +463,7 @@ Bitmap GradientDomainMap(FIBITMAP* src, double colourSaturation, double attenuat
                     const int n = std::min(kSpan, width - x0);
                     pixels.read(y, x0, n, r.data(), g.data(), b.data());
                     LuminanceSpan(n, r.data(), g.data(), b.data(), lum.data());
-                    for (int i = 0; i < n; ++i)
-                        range.take(lum[size_t(i)]);
+                    range.take(n, lum.data());
                 }
         });
         const float scale = lumRange.max == lumRange.min ? 0.0F : 100.F / (lumRange.max - lumRange.min);
@@ -470,18 +497,16 @@ Bitmap GradientDomainMap(FIBITMAP* src, double colourSaturation, double attenuat
         // Stretched to 0..1, raised to the exponential, and stretched again.
         const Stretch first(GatherRange(height, width, threads, [&](Range& range, int y0, int y1) {
             for (int y = y0; y < y1; ++y)
-                for (int x = 0; x < width; ++x)
-                    range.take(solved(y)[x]);
+                range.take(width, solved(y));
         }));
         const Stretch second(GatherRange(height, width, threads, [&](Range& range, int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* row = solved(y);
                 first(width, row, row);
                 ExpSpan(width, row, row);
-                for (int x = 0; x < width; ++x) {
+                for (int x = 0; x < width; ++x)
                     row[x] -= kLogOffset;
-                    range.take(row[x]);
-                }
+                range.take(width, row);
             }
         }));
 
