@@ -341,29 +341,42 @@ FloatPlane Attenuation(FloatPlane& logLum, float beta, int threads)
     return coarser;
 }
 
-// The solver's grid for a picture of width x height. Where the library solves, its grid:
-// the square of side 2^j + 1 with 2^j not below the longer side (when that side is 2^j,
-// the picture's last column or first row falls on the grid's border). For the smaller
-// pictures only this operator takes, the smallest grid that holds the picture inside its
-// border, which for a thin picture is also thin.
-FloatPlane SolverGrid(int width, int height)
+// Where a picture lies in the plane its Poisson equation is solved on. Where the library
+// solves, its layout: the square of side 2^j + 1 with 2^j not below the longer side, with a
+// border of 0 (the top row and the first column; when the longer side is 2^j, the picture's
+// last column or first row falls on the border too). A picture under 32 pixels on its
+// shorter side (which the library refuses) is solved on itself with reflecting borders: a
+// border of 0 beside so thin a picture would flatten its whole luminance.
+struct SolverLayout
 {
-    if (std::min(width, height) >= kCoarsestSide) {
-        const int side = PoissonGridSide(std::max(width, height));
-        return FloatPlane(side, side);
-    }
-    return FloatPlane(PoissonGridSide(width + 1), PoissonGridSide(height + 1));
-}
+    int width = 0;
+    int height = 0;
+    int rowOffset = 0;
+    int columnOffset = 0;
+    bool reflecting = false;
 
-// The divergence of the attenuated forward differences of H, placed in the solver's grid
-// from its second column on, and at its top less one row (the top row and the first column
-// are the grid's border).
-FloatPlane Divergence(const FloatPlane& H, const FloatPlane& phi, int threads)
+    SolverLayout(int w, int h)
+    {
+        if (std::min(w, h) < kCoarsestSide) {
+            width = w;
+            height = h;
+            reflecting = true;
+            return;
+        }
+        width = height = PoissonGridSide(std::max(w, h));
+        rowOffset = height - h - 1;
+        columnOffset = 1;
+    }
+};
+
+// The divergence of the attenuated forward differences of H, placed as `layout` has it
+// (0 elsewhere).
+FloatPlane Divergence(const FloatPlane& H, const FloatPlane& phi, const SolverLayout& layout, int threads)
 {
     const int w = H.width, h = H.height;
-    FloatPlane grid = SolverGrid(w, h);
-    const int rowOffset = grid.height - h - 1;
-    // The border and the rest of the grid beyond the picture are 0.
+    FloatPlane grid(layout.width, layout.height);
+    const int rowOffset = layout.rowOffset;
+    const int columnOffset = layout.columnOffset;
     ForRowBlocks(grid.height, grid.width, threads, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = grid.row(y);
@@ -371,8 +384,8 @@ FloatPlane Divergence(const FloatPlane& H, const FloatPlane& phi, int threads)
                 std::fill_n(row, grid.width, 0.0F);
                 continue;
             }
-            row[0] = 0.0F;
-            std::fill(row + 1 + w, row + grid.width, 0.0F);
+            std::fill_n(row, columnOffset, 0.0F);
+            std::fill(row + columnOffset + w, row + grid.width, 0.0F);
         }
     });
     ForRowBlocks(h, w, threads, [&](int y0, int y1) {
@@ -398,7 +411,7 @@ FloatPlane Divergence(const FloatPlane& H, const FloatPlane& phi, int threads)
             else
                 std::swap(gyBelow, gyRow);
             verticalOf(y, gyRow.data());
-            float* out = grid.row(y + rowOffset) + 1;
+            float* out = grid.row(y + rowOffset) + columnOffset;
             out[0] = gxRow[0] + gyRow[0];
             for (int x = 1; x < w; ++x)
                 out[x] = gxRow[size_t(x)] + gyRow[size_t(x)] - gxRow[size_t(x) - 1];
@@ -483,16 +496,17 @@ Bitmap GradientDomainMap(FIBITMAP* src, double colourSaturation, double attenuat
         });
 
         // The attenuated gradients' divergence, integrated again.
+        const SolverLayout layout(width, height);
         FloatPlane solution;
         {
             FloatPlane phi = Attenuation(H, beta, threads);
-            const FloatPlane divergence = Divergence(H, phi, threads);
+            const FloatPlane divergence = Divergence(H, phi, layout, threads);
             H = FloatPlane();
             phi = FloatPlane();
-            solution = SolvePoissonMultigrid(divergence, kSolverCycles, threads);
+            solution = layout.reflecting ? SolvePoissonReflecting(divergence)
+                                         : SolvePoissonMultigrid(divergence, kSolverCycles, threads);
         }
-        const int rowOffset = solution.height - height - 1;
-        const auto solved = [&](int y) { return solution.row(y + rowOffset) + 1; };
+        const auto solved = [&](int y) { return solution.row(y + layout.rowOffset) + layout.columnOffset; };
 
         // Stretched to 0..1, raised to the exponential, and stretched again.
         const Stretch first(GatherRange(height, width, threads, [&](Range& range, int y0, int y1) {

@@ -19,8 +19,9 @@
 //
 // Where the library gives no picture this gives one:
 // - a picture whose shorter side is below 32 pixels (the library's pyramid then has no
-//   level): the gradients are attenuated on the picture alone, as one level, and the
-//   solver takes any size, down to 1 x 1;
+//   level): the gradients are attenuated on the picture alone, as one level, and integrated
+//   again on the picture itself with reflecting borders (the library's border of 0 beside
+//   so thin a picture would flatten its whole luminance), down to 1 x 1;
 // - a picture of one luminance (a flat field, a single pixel, all black): it has no
 //   gradient, so the new luminance is everywhere the brightest, 1, and each pixel keeps its
 //   own colour at full brightness (black stays black).

@@ -1,6 +1,8 @@
 #include "engine/poisson_solver.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -298,4 +300,70 @@ FloatPlane SolvePoissonMultigrid(const FloatPlane& rhs, int cycles, int threads)
         }
     }
     return std::move(u[size_t(grids) - 1]);
+}
+
+FloatPlane SolvePoissonReflecting(const FloatPlane& f)
+{
+    // Short side j = 0 .. s - 1, long side i = 0 .. l - 1.
+    const bool rowsAreLong = f.width >= f.height;
+    const int s = rowsAreLong ? f.height : f.width;
+    const int l = rowsAreLong ? f.width : f.height;
+    const auto at = [&](FloatPlane& p, int i, int j) -> float& { return rowsAreLong ? p.row(j)[i] : p.row(i)[j]; };
+    const auto value = [&](int i, int j) { return double(rowsAreLong ? f.row(j)[i] : f.row(i)[j]); };
+
+    // The cosines that diagonalise the reflecting second difference across the short side:
+    // basis k at point j is cos(pi k (j + 1/2) / s), its eigenvalue 2 cos(pi k / s) - 2.
+    std::vector<double> basis(size_t(s) * size_t(s));
+    for (int k = 0; k < s; ++k)
+        for (int j = 0; j < s; ++j)
+            basis[size_t(k) * size_t(s) + size_t(j)] = std::cos(std::numbers::pi * k * (j + 0.5) / s);
+
+    // The right-hand side of each frequency along the long side.
+    std::vector<double> spectrum(size_t(s) * size_t(l));
+    for (int i = 0; i < l; ++i)
+        for (int k = 0; k < s; ++k) {
+            double sum = 0.0;
+            for (int j = 0; j < s; ++j)
+                sum += value(i, j) * basis[size_t(k) * size_t(s) + size_t(j)];
+            spectrum[size_t(k) * size_t(l) + size_t(i)] = sum;
+        }
+
+    std::vector<double> upper(static_cast<size_t>(l)), solution(upper);
+    for (int k = 0; k < s; ++k) {
+        double* g = spectrum.data() + size_t(k) * size_t(l);
+        if (k == 0) {
+            // No damping: the differences along the long side are the running sums of the
+            // right-hand side, and the solution their running sum from 0.
+            double difference = 0.0, u = 0.0;
+            for (int i = 0; i < l; ++i) {
+                const double gi = g[i];
+                g[i] = u;
+                difference += gi;
+                u += difference;
+            }
+            continue;
+        }
+        // u(i-1) + u(i+1) - 2 u(i) + (2 cos(pi k / s) - 2) u(i) = g(i), reflecting at both
+        // ends: a tridiagonal system, diagonally dominant (the Thomas algorithm).
+        const double shift = 2.0 * std::cos(std::numbers::pi * k / s) - 2.0;
+        for (int i = 0; i < l; ++i) {
+            const double diagonal = -double((i > 0) + (i < l - 1)) + shift - (i > 0 ? upper[size_t(i) - 1] : 0.0);
+            upper[size_t(i)] = i < l - 1 ? 1.0 / diagonal : 0.0;
+            solution[size_t(i)] = (g[i] - (i > 0 ? solution[size_t(i) - 1] : 0.0)) / diagonal;
+        }
+        for (int i = l - 2; i >= 0; --i)
+            solution[size_t(i)] -= upper[size_t(i)] * solution[size_t(i) + 1];
+        std::copy(solution.begin(), solution.end(), g);
+    }
+
+    // Back across the short side: the cosines' weights are 1 / s for k = 0, 2 / s otherwise.
+    FloatPlane u(f.width, f.height);
+    for (int i = 0; i < l; ++i)
+        for (int j = 0; j < s; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < s; ++k)
+                sum += (k == 0 ? 1.0 : 2.0) * spectrum[size_t(k) * size_t(l) + size_t(i)] * basis[size_t(k) * size_t(s) + size_t(j)];
+            at(u, i, j) = float(sum / s);
+        }
+    return u;
 }

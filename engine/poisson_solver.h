@@ -18,3 +18,12 @@ FloatPlane SolvePoissonMultigrid(const FloatPlane& rhs, int cycles, int threads)
 // The side of the smallest grid that SolvePoissonMultigrid takes for `length` points:
 // 2^j + 1 with 2^j the smallest power of two not below the length, and at least 3.
 int PoissonGridSide(int length);
+
+// Solves the Poisson equation  laplacian(u) = f  on a plane whose every point is free, with
+// reflecting borders (a missing neighbour counts as the point itself, so that the
+// divergence of a field of forward differences integrates back to that field), for a plane
+// whose shorter side is small: cosine transforms across the short side, one tridiagonal
+// solve along the long side for each of its frequencies, in O(long x short^2). The
+// solution is fixed up to a constant: its first point along the long side's zero frequency
+// is 0. Throws std::bad_alloc when memory runs out.
+FloatPlane SolvePoissonReflecting(const FloatPlane& f);

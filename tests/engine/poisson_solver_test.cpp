@@ -83,3 +83,38 @@ TEST(PoissonSolver, GridSideHoldsTheLengthAsTwoToAPowerPlusOne)
     for (const auto& [length, side] : cases)
         EXPECT_EQ(PoissonGridSide(length), side) << length;
 }
+
+TEST(PoissonSolver, ReflectingBordersIntegrateAFieldBackUpToAConstant)
+{
+    // f is the Laplacian of a field with reflecting borders (a missing neighbour counts as
+    // the point itself); the solution is that field plus a constant.
+    const Grid planes[] = {{1, 1}, {2, 2}, {1, 50}, {50, 1}, {7, 300}, {300, 7}, {31, 31}, {31, 2000}};
+    for (const Grid& plane : planes) {
+        SCOPED_TRACE(std::to_string(plane.width) + " x " + std::to_string(plane.height));
+        FloatPlane expected(plane.width, plane.height);
+        for (int y = 0; y < plane.height; ++y)
+            for (int x = 0; x < plane.width; ++x)
+                expected.row(y)[x] = float(std::cos(0.013 * x * x) + 0.02 * y - 0.5 * std::sin(0.7 * x * y));
+        FloatPlane f(plane.width, plane.height);
+        for (int y = 0; y < plane.height; ++y)
+            for (int x = 0; x < plane.width; ++x) {
+                const double centre = expected.row(y)[x];
+                double sum = 0.0;
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < plane.width && ny < plane.height)
+                        sum += expected.row(ny)[nx] - centre;
+                }
+                f.row(y)[x] = float(sum);
+            }
+        const FloatPlane u = SolvePoissonReflecting(f);
+        ASSERT_EQ(u.width, plane.width);
+        ASSERT_EQ(u.height, plane.height);
+        const float shift = u.row(0)[0] - expected.row(0)[0];
+        float largest = 0.0F;
+        for (int y = 0; y < plane.height; ++y)
+            for (int x = 0; x < plane.width; ++x)
+                largest = std::max(largest, std::fabs(u.row(y)[x] - shift - expected.row(y)[x]));
+        EXPECT_LT(largest, 1e-3F);
+    }
+}

@@ -294,3 +294,50 @@ TEST(ToneMapping, GradientDomainMapsPicturesOfOneLuminanceAtFullBrightness)
         }
     }
 }
+
+TEST(ToneMapping, GradientDomainKeepsTheOrderOfThinRamps)
+{
+    // Pictures under 32 pixels on a side, which the library refuses, are integrated on
+    // themselves: a ramp stays a ramp, compressed (every pixel at least as bright as the one
+    // before it, the last white), whichever way it runs.
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        bool alongRows;
+    };
+    const Case cases[] = {
+        {"one row of 10000", 10000, 1, true},
+        {"256 x 3", 256, 3, true},
+        {"31 x 200", 31, 200, false},
+        {"one column of 500", 1, 500, false},
+        {"31 x 31", 31, 31, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int length = c.alongRows ? c.width : c.height;
+        const Bitmap src = Rgb16(c.width, c.height, [&](int x, int y) {
+            // Twelve stops from one end to the other.
+            const WORD v = Level(std::pow(2.0, -12.0 * (length - 1 - (c.alongRows ? x : y)) / (length - 1)));
+            return FIRGB16{v, v, v};
+        });
+        const Bitmap mapped = GradientDomainMap(src.get(), 0.5, 0.85, 2);
+        ASSERT_TRUE(mapped);
+        const int across = c.alongRows ? c.height : c.width;
+        for (int k = 0; k < across; ++k) {
+            int previous = -1;
+            for (int i = 0; i < length; ++i) {
+                // Scan line i is row height - 1 - i counted from the top.
+                const Rgba pixel = c.alongRows ? PixelAt(mapped.get(), i, k) : PixelAt(mapped.get(), k, c.height - 1 - i);
+                ASSERT_GE(pixel.green, previous) << "at " << i << " of line " << k;
+                previous = pixel.green;
+            }
+            EXPECT_EQ(previous, 255);
+        }
+        // The darkest end is dark, the middle of twelve stops well above it.
+        const Rgba first = c.alongRows ? PixelAt(mapped.get(), 0, 0) : PixelAt(mapped.get(), 0, c.height - 1);
+        const Rgba middle = c.alongRows ? PixelAt(mapped.get(), length / 2, 0) : PixelAt(mapped.get(), 0, c.height - 1 - length / 2);
+        EXPECT_LT(first.green, 40);
+        EXPECT_GT(middle.green, first.green + 60);
+    }
+}
