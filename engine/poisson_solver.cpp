@@ -138,7 +138,9 @@ void RunSweep(FloatPlane& u, const FloatPlane& f, const Sweep& sweep, int thread
         });
     }
     // The interior rows of a block whose second colour waits: first = max(1, y0), end - 1.
-    const auto interior = [rows](int y0, int y1) { return std::pair{std::max(1, y0), std::min(rows - 1, y1)}; };
+    const auto interior = [rows](int y0, int y1) {
+        return std::pair{std::max(1, y0), std::min(rows - 1, y1)};
+    };
     // Coarse row rc is the block's when its fine row 2 rc is; its residual rows are in the
     // block's pass when their neighbours' second colour is done there too.
     const auto inPass = [&](int rc, int first, int end) {
@@ -163,8 +165,9 @@ void RunSweep(FloatPlane& u, const FloatPlane& f, const Sweep& sweep, int thread
             ResidualRow(u, f, h2i, q, ring.data() + size_t(q % 3) * size_t(n));
             if (q % 2 == 1 && inPass((q - 1) / 2, first, end) && (q - 1) >= y0 && (q - 1) < y1) {
                 const int rc = (q - 1) / 2;
-                RestrictRow(ring.data() + size_t((q - 2) % 3) * size_t(n), ring.data() + size_t((q - 1) % 3) * size_t(n),
-                    ring.data() + size_t(q % 3) * size_t(n), restrictWidth, sweep.residualTo->row(rc));
+                RestrictRow(ring.data() + size_t((q - 2) % 3) * size_t(n),
+                    ring.data() + size_t((q - 1) % 3) * size_t(n), ring.data() + size_t(q % 3) * size_t(n),
+                    restrictWidth, sweep.residualTo->row(rc));
             }
         }
     });
@@ -308,7 +311,8 @@ FloatPlane SolvePoissonReflecting(const FloatPlane& f)
     const bool rowsAreLong = f.width >= f.height;
     const int s = rowsAreLong ? f.height : f.width;
     const int l = rowsAreLong ? f.width : f.height;
-    const auto at = [&](FloatPlane& p, int i, int j) -> float& { return rowsAreLong ? p.row(j)[i] : p.row(i)[j]; };
+    const auto at
+        = [&](FloatPlane& p, int i, int j) -> float& { return rowsAreLong ? p.row(j)[i] : p.row(i)[j]; };
     const auto value = [&](int i, int j) { return double(rowsAreLong ? f.row(j)[i] : f.row(i)[j]); };
 
     // The cosines that diagonalise the reflecting second difference across the short side:
@@ -347,7 +351,8 @@ FloatPlane SolvePoissonReflecting(const FloatPlane& f)
         // ends: a tridiagonal system, diagonally dominant (the Thomas algorithm).
         const double shift = 2.0 * std::cos(std::numbers::pi * k / s) - 2.0;
         for (int i = 0; i < l; ++i) {
-            const double diagonal = -double((i > 0) + (i < l - 1)) + shift - (i > 0 ? upper[size_t(i) - 1] : 0.0);
+            const double diagonal
+                = -double((i > 0) + (i < l - 1)) + shift - (i > 0 ? upper[size_t(i) - 1] : 0.0);
             upper[size_t(i)] = i < l - 1 ? 1.0 / diagonal : 0.0;
             solution[size_t(i)] = (g[i] - (i > 0 ? solution[size_t(i) - 1] : 0.0)) / diagonal;
         }
@@ -362,7 +367,8 @@ FloatPlane SolvePoissonReflecting(const FloatPlane& f)
         for (int j = 0; j < s; ++j) {
             double sum = 0.0;
             for (int k = 0; k < s; ++k)
-                sum += (k == 0 ? 1.0 : 2.0) * spectrum[size_t(k) * size_t(l) + size_t(i)] * basis[size_t(k) * size_t(s) + size_t(j)];
+                sum += (k == 0 ? 1.0 : 2.0) * spectrum[size_t(k) * size_t(l) + size_t(i)]
+                    * basis[size_t(k) * size_t(s) + size_t(j)];
             at(u, i, j) = float(sum / s);
         }
     return u;

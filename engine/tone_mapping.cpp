@@ -10,7 +10,6 @@
 #include <new>
 #include <vector>
 
-
 namespace {
 
 using namespace tonemap;

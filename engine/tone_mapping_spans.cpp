@@ -8,8 +8,8 @@
 
 namespace tonemap {
 
-// Logarithms, exponentials and powers of whole spans: eight or four at a time by the C library's vector functions
-// where it has them, one at a time elsewhere.
+// Logarithms, exponentials and powers of whole spans: eight or four at a time by the C
+// library's vector functions where it has them, one at a time elsewhere.
 #if defined(__x86_64__) && defined(PW_HAVE_MVEC)
 extern "C" __m128 _ZGVbN4v_logf(__m128 x);
 extern "C" __m128 _ZGVbN4v_expf(__m128 x);

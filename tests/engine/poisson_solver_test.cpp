@@ -79,7 +79,9 @@ TEST(PoissonSolver, GivesBackTheFieldWhoseLaplacianItIsGivenOnEveryThreadCount)
 
 TEST(PoissonSolver, GridSideHoldsTheLengthAsTwoToAPowerPlusOne)
 {
-    const std::pair<int, int> cases[] = {{1, 3}, {2, 3}, {3, 5}, {4, 5}, {5, 9}, {32, 33}, {33, 65}, {3522, 4097}, {4096, 4097}};
+    // length, side
+    const std::pair<int, int> cases[] = {
+        {1, 3}, {2, 3}, {3, 5}, {4, 5}, {5, 9}, {32, 33}, {33, 65}, {3522, 4097}, {4096, 4097}};
     for (const auto& [length, side] : cases)
         EXPECT_EQ(PoissonGridSide(length), side) << length;
 }
