@@ -341,12 +341,19 @@ FloatPlane Attenuation(FloatPlane& logLum, float beta, int threads)
     return coarser;
 }
 
+// The longest side that gets the library's square grid (of 16,385 x 16,385 points, 1 GiB a
+// plane).
+constexpr int kLongestSquareSide = 16384;
+
 // Where a picture lies in the plane its Poisson equation is solved on. Where the library
 // solves, its layout: the square of side 2^j + 1 with 2^j not below the longer side, with a
 // border of 0 (the top row and the first column; when the longer side is 2^j, the picture's
 // last column or first row falls on the border too). A picture under 32 pixels on its
 // shorter side (which the library refuses) is solved on itself with reflecting borders: a
-// border of 0 beside so thin a picture would flatten its whole luminance.
+// border of 0 beside so thin a picture would flatten its whole luminance. A picture longer
+// than kLongestSquareSide (for which the library's square would take 4 GiB a plane or more,
+// and above 32,768 its solver gives up) is solved on the smallest grid of sides 2^j + 1
+// that holds it inside a border of 0.
 struct SolverLayout
 {
     int width = 0;
@@ -363,7 +370,12 @@ struct SolverLayout
             reflecting = true;
             return;
         }
-        width = height = PoissonGridSide(std::max(w, h));
+        if (std::max(w, h) <= kLongestSquareSide) {
+            width = height = PoissonGridSide(std::max(w, h));
+        } else {
+            width = PoissonGridSide(w + 1);
+            height = PoissonGridSide(h + 1);
+        }
         rowOffset = height - h - 1;
         columnOffset = 1;
     }

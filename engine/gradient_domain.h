@@ -25,4 +25,7 @@
 // - a picture of one luminance (a flat field, a single pixel, all black): it has no
 //   gradient, so the new luminance is everywhere the brightest, 1, and each pixel keeps its
 //   own colour at full brightness (black stays black).
+// A picture longer than 16,384 pixels, for which the library's square grid would take
+// 4 GiB a plane or more (and above 32,768 its solver gives up), is solved on the smallest
+// grid that holds it, and differs from what the library would give.
 Bitmap GradientDomainMap(FIBITMAP* src, double colourSaturation, double attenuation, int threads);

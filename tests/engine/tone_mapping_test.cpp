@@ -341,3 +341,21 @@ TEST(ToneMapping, GradientDomainKeepsTheOrderOfThinRamps)
         EXPECT_GT(middle.green, first.green + 60);
     }
 }
+
+TEST(ToneMapping, GradientDomainSolvesAPictureLongerThan16384OnAGridOfItsOwnSize)
+{
+    // The library would solve this one on a square of 32,769 x 32,769 points (4 GiB a
+    // plane, four planes); here it takes a grid of 32,769 x 65 points. Its border of 0, so
+    // near the picture's long sides, keeps the local contrast: the step from dark to bright
+    // stays a step.
+    const Bitmap src = Rgb16(16400, 40, [](int x, int) {
+        const WORD v = x < 8200 ? 2000 : 50000;
+        return FIRGB16{v, v, v};
+    });
+    const Bitmap single = GradientDomainMap(src.get(), 0.5, 0.85, 1);
+    const Bitmap threaded = GradientDomainMap(src.get(), 0.5, 0.85, 3);
+    ASSERT_TRUE(single && threaded);
+    EXPECT_EQ(PictureOf(single.get()), (Picture{16400, 40, 24}));
+    EXPECT_TRUE(SamePixels(single.get(), threaded.get()));
+    EXPECT_LT(PixelAt(single.get(), 8195, 20).green + 20, PixelAt(single.get(), 8205, 20).green);
+}
