@@ -70,10 +70,11 @@ private:
     {
         const WORD* p = reinterpret_cast<const WORD*>(line) + size_t(x0) * kStep;
         for (int i = 0; i < n; ++i) {
-            r[i] = float(p[i * kStep]) / 65535.0F;
-            g[i] = float(p[i * kStep + 1]) / 65535.0F;
-            b[i] = float(p[i * kStep + 2]) / 65535.0F;
+            r[i] = float(p[i * kStep]);
+            g[i] = float(p[i * kStep + 1]);
+            b[i] = float(p[i * kStep + 2]);
         }
+        scale(n, 65535.0F, r, g, b);
     }
 
     template <int kStep>
@@ -81,10 +82,22 @@ private:
     {
         const BYTE* p = line + size_t(x0) * kStep;
         for (int i = 0; i < n; ++i) {
-            r[i] = float(p[i * kStep + FI_RGBA_RED]) / 255.0F;
-            g[i] = float(p[i * kStep + FI_RGBA_GREEN]) / 255.0F;
-            b[i] = float(p[i * kStep + FI_RGBA_BLUE]) / 255.0F;
+            r[i] = float(p[i * kStep + FI_RGBA_RED]);
+            g[i] = float(p[i * kStep + FI_RGBA_GREEN]);
+            b[i] = float(p[i * kStep + FI_RGBA_BLUE]);
         }
+        scale(n, 255.0F, r, g, b);
+    }
+
+    // The divisions in loops of their own, over whole arrays, so that they vectorise.
+    static void scale(int n, float full, float* __restrict r, float* __restrict g, float* __restrict b)
+    {
+        for (int i = 0; i < n; ++i)
+            r[i] /= full;
+        for (int i = 0; i < n; ++i)
+            g[i] /= full;
+        for (int i = 0; i < n; ++i)
+            b[i] /= full;
     }
 
     FIBITMAP* m_image;
