@@ -323,18 +323,18 @@ FloatPlane SolvePoissonReflecting(const FloatPlane& f)
             basis[size_t(k) * size_t(s) + size_t(j)] = std::cos(std::numbers::pi * k * (j + 0.5) / s);
 
     // The right-hand side of each frequency along the long side.
-    std::vector<double> spectrum(size_t(s) * size_t(l));
+    std::vector<double> modes(size_t(s) * size_t(l));
     for (int i = 0; i < l; ++i)
         for (int k = 0; k < s; ++k) {
             double sum = 0.0;
             for (int j = 0; j < s; ++j)
                 sum += value(i, j) * basis[size_t(k) * size_t(s) + size_t(j)];
-            spectrum[size_t(k) * size_t(l) + size_t(i)] = sum;
+            modes[size_t(k) * size_t(l) + size_t(i)] = sum;
         }
 
     std::vector<double> upper(static_cast<size_t>(l)), solution(upper);
     for (int k = 0; k < s; ++k) {
-        double* g = spectrum.data() + size_t(k) * size_t(l);
+        double* g = modes.data() + size_t(k) * size_t(l);
         if (k == 0) {
             // No damping: the differences along the long side are the running sums of the
             // right-hand side, and the solution their running sum from 0.
@@ -367,7 +367,7 @@ FloatPlane SolvePoissonReflecting(const FloatPlane& f)
         for (int j = 0; j < s; ++j) {
             double sum = 0.0;
             for (int k = 0; k < s; ++k)
-                sum += (k == 0 ? 1.0 : 2.0) * spectrum[size_t(k) * size_t(l) + size_t(i)]
+                sum += (k == 0 ? 1.0 : 2.0) * modes[size_t(k) * size_t(l) + size_t(i)]
                     * basis[size_t(k) * size_t(s) + size_t(j)];
             at(u, i, j) = float(sum / s);
         }
