@@ -16,7 +16,10 @@
 // Every plane below is kept in the picture's scan-line order (row 0 is the library's first
 // scan line), as the library's operator works on it: its filters and its solver's grid are
 // not symmetric top to bottom. The float operations keep the library's order, so that the
-// result does not depend on the number of threads.
+// result does not depend on the number of threads, and the logarithms, exponentials and
+// powers are the C library's float functions one value at a time, as the library calls
+// them: with those the picture is the library's to the byte (the vector functions, which
+// the other operators use, would put one channel in 400 a level off, for 8 % less time).
 
 namespace {
 
@@ -297,7 +300,8 @@ void Attenuate(FloatPlane& g, float meanGradient, int k, float beta, int threads
                 float* v = row + x0;
                 for (int i = 0; i < n; ++i)
                     v[i] = v[i] / a;
-                PowSpan(n, v, power, v);
+                for (int i = 0; i < n; ++i)
+                    v[i] = std::pow(v[i], power);
                 for (int i = 0; i < n; ++i)
                     v[i] = v[i] > 1 ? 1 : v[i];
             }
@@ -503,7 +507,8 @@ Bitmap GradientDomainMap(FIBITMAP* src, double colourSaturation, double attenuat
                     LuminanceSpan(n, r.data(), g.data(), b.data(), out);
                     for (int i = 0; i < n; ++i)
                         out[i] = (out[i] - lumRange.min) * scale + kLogOffset;
-                    LogSpan(n, out, out);
+                    for (int i = 0; i < n; ++i)
+                        out[i] = std::log(out[i]);
                 }
         });
 
@@ -529,7 +534,8 @@ Bitmap GradientDomainMap(FIBITMAP* src, double colourSaturation, double attenuat
             for (int y = y0; y < y1; ++y) {
                 float* row = solved(y);
                 first(width, row, row);
-                ExpSpan(width, row, row);
+                for (int x = 0; x < width; ++x)
+                    row[x] = std::exp(row[x]);
                 for (int x = 0; x < width; ++x)
                     row[x] -= kLogOffset;
                 range.take(width, row);
@@ -559,7 +565,8 @@ Bitmap GradientDomainMap(FIBITMAP* src, double colourSaturation, double attenuat
                         if (squareRoot)
                             SqrtSpan(n, ratio.data(), ratio.data());
                         else
-                            PowSpan(n, ratio.data(), saturation, ratio.data());
+                            for (int i = 0; i < n; ++i)
+                                ratio[size_t(i)] = std::pow(ratio[size_t(i)], saturation);
                         for (int i = 0; i < n; ++i)
                             c[i] = lum[size_t(i)] > 0 ? ratio[size_t(i)] * mapped[size_t(i)] : 0.0F;
                     }

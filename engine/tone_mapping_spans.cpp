@@ -8,14 +8,12 @@
 
 namespace tonemap {
 
-// Logarithms, exponentials and powers of whole spans: eight or four at a time by the C
-// library's vector functions where it has them, one at a time elsewhere.
+// Logarithms and powers of whole spans: eight or four at a time by the C library's vector
+// functions where it has them, one at a time elsewhere.
 #if defined(__x86_64__) && defined(PW_HAVE_MVEC)
 extern "C" __m128 _ZGVbN4v_logf(__m128 x);
-extern "C" __m128 _ZGVbN4v_expf(__m128 x);
 extern "C" __m128 _ZGVbN4vv_powf(__m128 x, __m128 y);
 extern "C" __m256 _ZGVdN8v_logf(__m256 x);
-extern "C" __m256 _ZGVdN8v_expf(__m256 x);
 extern "C" __m256 _ZGVdN8vv_powf(__m256 x, __m256 y);
 
 static const bool kHasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -26,14 +24,6 @@ static __attribute__((target("avx2,fma"))) int LogSpan8(int n, const float* in, 
     int i = 0;
     for (; i + 8 <= n; i += 8)
         _mm256_storeu_ps(out + i, _ZGVdN8v_logf(_mm256_loadu_ps(in + i)));
-    return i;
-}
-
-static __attribute__((target("avx2,fma"))) int ExpSpan8(int n, const float* in, float* out)
-{
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        _mm256_storeu_ps(out + i, _ZGVdN8v_expf(_mm256_loadu_ps(in + i)));
     return i;
 }
 
@@ -55,15 +45,6 @@ void LogSpan(int n, const float* in, float* out)
         out[i] = std::log(in[i]);
 }
 
-void ExpSpan(int n, const float* in, float* out)
-{
-    int i = kHasAvx2 ? ExpSpan8(n, in, out) : 0;
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps(out + i, _ZGVbN4v_expf(_mm_loadu_ps(in + i)));
-    for (; i < n; ++i)
-        out[i] = std::exp(in[i]);
-}
-
 void PowSpan(int n, const float* in, float exponent, float* out)
 {
     int i = kHasAvx2 ? PowSpan8(n, in, exponent, out) : 0;
@@ -78,12 +59,6 @@ void LogSpan(int n, const float* in, float* out)
 {
     for (int i = 0; i < n; ++i)
         out[i] = std::log(in[i]);
-}
-
-void ExpSpan(int n, const float* in, float* out)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = std::exp(in[i]);
 }
 
 void PowSpan(int n, const float* in, float exponent, float* out)

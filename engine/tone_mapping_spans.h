@@ -20,10 +20,9 @@ constexpr int kBlockPixels = 1 << 16;
 
 using Span = std::array<float, kSpan>;
 
-// Logarithms, exponentials and powers of n values: several at a time by the C library's
-// vector functions where it has them, one at a time elsewhere. `out` may be `in`.
+// Logarithms and powers of n values: several at a time by the C library's vector functions
+// where it has them, one at a time elsewhere. `out` may be `in`.
 void LogSpan(int n, const float* in, float* out);
-void ExpSpan(int n, const float* in, float* out);
 void PowSpan(int n, const float* in, float exponent, float* out);
 // Square roots of n values not below 0, four at a time where the processor has them (the
 // compiler would call the C library's one at a time, for its error reporting).
