@@ -15,7 +15,8 @@
 #include <vector>
 
 // The project's operators against FreeImage's functions, which stay the reference: every
-// channel of every pixel within one level, with one thread and with several.
+// channel of every pixel within one level (Gradient Domain: the same bytes), with one
+// thread and with several.
 
 namespace {
 
@@ -170,7 +171,9 @@ void ExpectLikeTheLibrary(FIBITMAP* src, const std::string& name, Library librar
         if (flat && opName == "DR Reduction" && AllBlack(reference.get()))
             continue;
         std::string where;
-        EXPECT_LE(LargestDifference(single.get(), reference.get(), where), 1) << where;
+        // Gradient Domain computes in the library's order with the same C library functions:
+        // its picture is the library's to the byte.
+        EXPECT_LE(LargestDifference(single.get(), reference.get(), where), gradientDomain ? 0 : 1) << where;
     }
 }
 } // namespace
