@@ -12,8 +12,9 @@
 // the attenuated gradients integrated again by a full multigrid Poisson solver (three
 // V-cycles a grid) on the smallest square of side 2^j + 1 holding the picture; its
 // exponential stretched to 0..1 as the new luminance; each channel (c / L)^s times the new
-// luminance, s the colour saturation (0.4..0.6). Its 24-bit picture is the library's to
-// within one level per channel. It takes the same pictures as the other operators of
+// luminance, s the colour saturation (0.4..0.6). It computes in the library's order with the
+// C library's float functions, and its 24-bit picture is the library's, byte for byte. It
+// takes the same pictures as the other operators of
 // tone_mapping.h (48-, 64-, 24- and 32-bit) and gives no image for other kinds or when
 // memory runs out; the source's metadata is copied to the result.
 //
