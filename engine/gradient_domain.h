@@ -14,9 +14,9 @@
 // exponential stretched to 0..1 as the new luminance; each channel (c / L)^s times the new
 // luminance, s the colour saturation (0.4..0.6). It computes in the library's order with the
 // C library's float functions, and its 24-bit picture is the library's, byte for byte. It
-// takes the same pictures as the other operators of
-// tone_mapping.h (48-, 64-, 24- and 32-bit) and gives no image for other kinds or when
-// memory runs out; the source's metadata is copied to the result.
+// takes the same pictures as the other operators of tone_mapping.h (48-, 64-, 24- and
+// 32-bit) and gives no image for other kinds or when memory runs out; the source's metadata
+// is copied to the result.
 //
 // Where the library gives no picture this gives one:
 // - a picture whose shorter side is below 32 pixels (the library's pyramid then has no
