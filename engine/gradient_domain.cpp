@@ -19,7 +19,8 @@
 // result does not depend on the number of threads, and the logarithms, exponentials and
 // powers are the C library's float functions one value at a time, as the library calls
 // them: with those the picture is the library's to the byte (the vector functions, which
-// the other operators use, would put one channel in 400 a level off, for 8 % less time).
+// the other operators use, would put about one channel in 370 a level off, for 8 % less
+// time).
 
 namespace {
 
