@@ -1,5 +1,6 @@
 #include "engine/colour_steps.h"
 
+#include "engine/gradient_domain.h"
 #include "engine/library_choice.h"
 #include "engine/parallel_blocks.h"
 #include "engine/tone_mapping.h"
@@ -24,13 +25,19 @@ FIBITMAP* DrReduction(FIBITMAP* image)
     return mapped ? mapped.release() : FreeImage_TmoReinhard05(image, 0.0, 0.0);
 }
 
+FIBITMAP* GradientDomain(FIBITMAP* image)
+{
+    Bitmap mapped = GradientDomainMap(image, 0.5, 0.85, CoreShare());
+    return mapped ? mapped.release() : FreeImage_TmoFattal02(image, 0.5, 0.85);
+}
+
 // clang-format off
 constexpr LibraryChoice<ToneMapper> kToneMappers[] = {
     // RAW Tone Mapping   operator
     { 1,                  [](FIBITMAP* b) { return FreeImage_ConvertTo24Bits(b); } },          // Linear
     { 2,                  AdaptiveLogarithmic },                                               // Adaptive Logarithmic (Drago 2003, gamma 2.2)
     { 3,                  DrReduction },                                                       // DR Reduction (Reinhard 2005)
-    { 4,                  [](FIBITMAP* b) { return FreeImage_TmoFattal02(b, 0.5, 0.85); } },   // Gradient Domain
+    { 4,                  GradientDomain },                                                    // Gradient Domain (Fattal 2002, saturation 0.5, attenuation 0.85)
 };
 // clang-format on
 

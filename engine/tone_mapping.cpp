@@ -1,6 +1,7 @@
 #include "engine/tone_mapping.h"
 
 #include "engine/parallel_blocks.h"
+#include "engine/tone_mapping_spans.h"
 
 #include <algorithm>
 #include <array>
@@ -9,79 +10,9 @@
 #include <new>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
-// Pixels of a row worked on at once: short enough for the arrays to stay in the first-level
-// cache, long enough for the loops over them to vectorise.
-constexpr int kSpan = 256;
-// About this many pixels make one block of rows handed to a thread.
-constexpr int kBlockPixels = 1 << 16;
-
-using Span = std::array<float, kSpan>;
-
-// Logarithms and powers of whole spans: four at a time by the C library's vector functions
-// where it has them, one at a time elsewhere.
-#if defined(__x86_64__) && defined(PW_HAVE_MVEC)
-extern "C" __m128 _ZGVbN4v_logf(__m128 x);
-extern "C" __m128 _ZGVbN4vv_powf(__m128 x, __m128 y);
-extern "C" __m256 _ZGVdN8v_logf(__m256 x);
-extern "C" __m256 _ZGVdN8vv_powf(__m256 x, __m256 y);
-
-const bool kHasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-
-// Eight at a time; returns how many values it did (a multiple of 8).
-__attribute__((target("avx2,fma"))) int LogSpan8(int n, const float* in, float* out)
-{
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        _mm256_storeu_ps(out + i, _ZGVdN8v_logf(_mm256_loadu_ps(in + i)));
-    return i;
-}
-
-__attribute__((target("avx2,fma"))) int PowSpan8(int n, const float* in, float exponent, float* out)
-{
-    const __m256 e = _mm256_set1_ps(exponent);
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        _mm256_storeu_ps(out + i, _ZGVdN8vv_powf(_mm256_loadu_ps(in + i), e));
-    return i;
-}
-
-void LogSpan(int n, const float* in, float* out)
-{
-    int i = kHasAvx2 ? LogSpan8(n, in, out) : 0;
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps(out + i, _ZGVbN4v_logf(_mm_loadu_ps(in + i)));
-    for (; i < n; ++i)
-        out[i] = std::log(in[i]);
-}
-
-void PowSpan(int n, const float* in, float exponent, float* out)
-{
-    int i = kHasAvx2 ? PowSpan8(n, in, exponent, out) : 0;
-    const __m128 e = _mm_set1_ps(exponent);
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps(out + i, _ZGVbN4vv_powf(_mm_loadu_ps(in + i), e));
-    for (; i < n; ++i)
-        out[i] = std::pow(in[i], exponent);
-}
-#else
-void LogSpan(int n, const float* in, float* out)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = std::log(in[i]);
-}
-
-void PowSpan(int n, const float* in, float exponent, float* out)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = std::pow(in[i], exponent);
-}
-#endif
+using namespace tonemap;
 
 // A 3 x 3 matrix applied to a column (a, b, c).
 struct Matrix3
@@ -162,120 +93,6 @@ constexpr float kLumaRed = 0.2126F, kLumaGreen = 0.7152F, kLumaBlue = 0.0722F;
 // Added to the luminance before its logarithm (the contrast constant of Tumblin and Rushmeier).
 constexpr float kLogOffset = 2.3e-5F;
 constexpr float kEpsilon = 1e-06F;
-
-// The pixels of a source picture as linear RGB floats 0..1.
-class SourcePixels
-{
-public:
-    explicit SourcePixels(FIBITMAP* image)
-        : m_image(image)
-        , m_type(FreeImage_GetImageType(image))
-        , m_bytesPerPixel(FreeImage_GetBPP(image) / 8)
-    {
-    }
-
-    bool supported() const
-    {
-        if (!FreeImage_HasPixels(m_image))
-            return false;
-        if (m_type == FIT_RGB16 || m_type == FIT_RGBA16)
-            return true;
-        return m_type == FIT_BITMAP && (m_bytesPerPixel == 3 || m_bytesPerPixel == 4)
-            && FreeImage_GetColorType(m_image) != FIC_PALETTE;
-    }
-
-    // Pixels x0 .. x0 + n - 1 of row y.
-    void read(int y, int x0, int n, float* r, float* g, float* b) const
-    {
-        const BYTE* line = FreeImage_GetScanLine(m_image, y);
-        if (m_type == FIT_RGB16)
-            readWords<3>(line, x0, n, r, g, b);
-        else if (m_type == FIT_RGBA16)
-            readWords<4>(line, x0, n, r, g, b);
-        else if (m_bytesPerPixel == 3)
-            readBytes<3>(line, x0, n, r, g, b);
-        else
-            readBytes<4>(line, x0, n, r, g, b);
-    }
-
-private:
-    template <int kStep>
-    static void readWords(const BYTE* line, int x0, int n, float* r, float* g, float* b)
-    {
-        const WORD* p = reinterpret_cast<const WORD*>(line) + size_t(x0) * kStep;
-        for (int i = 0; i < n; ++i) {
-            r[i] = float(p[i * kStep]) / 65535.0F;
-            g[i] = float(p[i * kStep + 1]) / 65535.0F;
-            b[i] = float(p[i * kStep + 2]) / 65535.0F;
-        }
-    }
-
-    template <int kStep>
-    static void readBytes(const BYTE* line, int x0, int n, float* r, float* g, float* b)
-    {
-        const BYTE* p = line + size_t(x0) * kStep;
-        for (int i = 0; i < n; ++i) {
-            r[i] = float(p[i * kStep + FI_RGBA_RED]) / 255.0F;
-            g[i] = float(p[i * kStep + FI_RGBA_GREEN]) / 255.0F;
-            b[i] = float(p[i * kStep + FI_RGBA_BLUE]) / 255.0F;
-        }
-    }
-
-    FIBITMAP* m_image;
-    FREE_IMAGE_TYPE m_type;
-    unsigned m_bytesPerPixel;
-};
-
-// How a picture is cut into blocks of whole rows.
-struct Blocks
-{
-    int width = 0;
-    int height = 0;
-    int rowsPerBlock = 1;
-    int count = 0;
-
-    Blocks(int w, int h)
-        : width(w)
-        , height(h)
-        , rowsPerBlock(std::max(1, kBlockPixels / std::max(1, w)))
-        , count((h + rowsPerBlock - 1) / rowsPerBlock)
-    {
-    }
-
-    // Calls fn(y, x0, n) for every span of the rows of `block`.
-    template <typename Fn>
-    void forEachSpan(int block, Fn&& fn) const
-    {
-        const int end = std::min(height, (block + 1) * rowsPerBlock);
-        for (int y = block * rowsPerBlock; y < end; ++y)
-            for (int x0 = 0; x0 < width; x0 += kSpan)
-                fn(y, x0, std::min(kSpan, width - x0));
-    }
-};
-
-// A channel value 0..1 (more is held to 1, less or no number to 0) as a byte, rounded.
-inline BYTE ToByte(float v)
-{
-    v = v > 0.0F ? v : 0.0F;
-    v = v < 1.0F ? v : 1.0F;
-    return BYTE(int(255.0F * v + 0.5F));
-}
-
-void WriteSpan(FIBITMAP* dst, int y, int x0, int n, const float* r, const float* g, const float* b)
-{
-    BYTE* p = FreeImage_GetScanLine(dst, y) + size_t(x0) * 3;
-    for (int i = 0; i < n; ++i) {
-        p[3 * i + FI_RGBA_RED] = ToByte(r[i]);
-        p[3 * i + FI_RGBA_GREEN] = ToByte(g[i]);
-        p[3 * i + FI_RGBA_BLUE] = ToByte(b[i]);
-    }
-}
-
-Bitmap Allocate24(FIBITMAP* src)
-{
-    return Bitmap(FreeImage_Allocate(int(FreeImage_GetWidth(src)), int(FreeImage_GetHeight(src)), 24,
-        FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
-}
 
 // ---- Adaptive logarithmic mapping ----
 

@@ -10,7 +10,8 @@
 // picture is that function's to within one level per channel. They take 48-bit (RGB16),
 // 64-bit (RGBA16, the alpha left out), 24- and 32-bit pictures; no image for other kinds
 // (the caller then uses the library's function) or when memory runs out. The source's
-// metadata is copied to the result.
+// metadata is copied to the result. The third operator, gradient domain compression, is in
+// gradient_domain.h.
 
 // Adaptive logarithmic mapping (Drago et al. 2003), as FreeImage_TmoDrago03 (src, gamma, 0):
 // the luminance mapped by a logarithm whose base adapts from 2 to 10 with a bias of 0.85,
