@@ -68,6 +68,27 @@ QByteArray WithExifOrientation(const QByteArray& jpeg, unsigned orientation)
     return jpeg.left(2) + segment + exif + jpeg.mid(2);
 }
 
+// A little-endian TIFF-based raw file (a CR2) whose first IFD's Orientation says `orientation`;
+// `raw` unchanged when it has no such tag.
+QByteArray WithRawOrientation(QByteArray raw, unsigned orientation)
+{
+    const auto little16 = [&raw](qsizetype at) { return unsigned(uchar(raw[at])) | unsigned(uchar(raw[at + 1])) << 8; };
+    if (raw.size() < 8 || !raw.startsWith("II"))
+        return raw;
+    const qsizetype ifd = qsizetype(little16(4)) | qsizetype(little16(6)) << 16;
+    if (ifd + 2 > raw.size())
+        return raw;
+    const unsigned entries = little16(ifd);
+    for (unsigned i = 0; i < entries && ifd + 2 + 12 * (i + 1) <= raw.size(); ++i) {
+        const qsizetype entry = ifd + 2 + 12 * i;
+        if (little16(entry) == 0x0112) {
+            raw[entry + 8] = char(orientation);
+            raw[entry + 9] = 0;
+        }
+    }
+    return raw;
+}
+
 // `jpeg` whose baseline or progressive frame header (SOF0, SOF2) claims width x height pixels.
 QByteArray ClaimingSize(QByteArray jpeg, unsigned width, unsigned height)
 {
@@ -446,6 +467,11 @@ TEST_F(ImageLoading, CameraRawDecodeGivesFreeImagesPictureByteForByte)
 {
     const QString cut = folder.write(QStringLiteral("cut.cr2"), ReadFileBytes(kCanonRaw).left(2'000'000));
     const QString jpeg = folder.write(QStringLiteral("jpeg.cr2"), MakeJpeg(16, 8));
+    // The camera's orientation decides in which order the processed picture's pixels are read.
+    const QByteArray canon = ReadFileBytes(kCanonRaw);
+    const auto turned = [&](unsigned orientation) {
+        return folder.write(QStringLiteral("turned%1.cr2").arg(orientation), WithRawOrientation(canon, orientation));
+    };
     struct Case
     {
         const char* label;
@@ -460,6 +486,10 @@ TEST_F(ImageLoading, CameraRawDecodeGivesFreeImagesPictureByteForByte)
         { "full decode at 24 bits, padded rows",     kCanonRaw, RAW_DISPLAY,  { 3522, 2348, 24 } },
         { "half size at 48 bits, padded rows",       kCanonRaw, RAW_HALFSIZE, { 1761, 1174, 48 } },
         { "full decode at 48 bits",                  kCanonRaw, RAW_DEFAULT,  { 3522, 2348, 48 } },
+        { "24 bits, turned 180 degrees",             turned(3), RAW_DISPLAY,  { 3522, 2348, 24 } },
+        { "24 bits, turned 90 degrees clockwise",    turned(6), RAW_DISPLAY,  { 2348, 3522, 24 } },
+        { "half size, turned 90 degrees anticlockwise", turned(8), RAW_HALFSIZE, { 1174, 1761, 48 } },
+        { "half size, mirrored",                     turned(2), RAW_HALFSIZE, { 1761, 1174, 48 } },
         { "raw data cut short",                      cut,       RAW_DISPLAY,  {} },
         { "a JPEG is not a camera raw",              jpeg,      RAW_DISPLAY,  {} },
     };

@@ -1,0 +1,135 @@
+#include "engine/raw_processor.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Where an output pixel's samples come from in the processed picture, pixel by pixel: the
+// first pixel, the step to the next one in a row and the step from a row's end to the next
+// row's start, in pixels of the processed picture (LibRaw's flip as flip_index gives it).
+struct Walk
+{
+    std::int64_t first;
+    std::int64_t columnStep;
+    std::int64_t rowStep;
+};
+
+} // namespace
+
+RawProcessor::RawProcessor()
+{
+    // Called by dcraw_process once the sensor data has been copied into the picture it works
+    // on; from then on only that picture is read.
+    callbacks.pre_subtractblack_cb = [](void* self) {
+        static_cast<RawProcessor*>(static_cast<LibRaw*>(self))->releaseRawData();
+    };
+}
+
+void RawProcessor::releaseRawData()
+{
+    libraw_rawdata_t& raw = imgdata.rawdata;
+    if (!raw.raw_alloc || raw.raw_alloc == static_cast<void*>(imgdata.image))
+        return;
+    free(raw.raw_alloc); // LibRaw's allocator, which tracks the block for recycle()
+    raw.raw_alloc = nullptr;
+    raw.raw_image = nullptr;
+    raw.color3_image = nullptr;
+    raw.color4_image = nullptr;
+    raw.float_image = nullptr;
+    raw.float3_image = nullptr;
+    raw.float4_image = nullptr;
+}
+
+void RawProcessor::makeOutputCurve()
+{
+    // The white point is the histogram's top when the picture is not brightened.
+    constexpr int kWhite = 0x2000;
+    gamma_curve(imgdata.params.gamm[0], imgdata.params.gamm[1], 2, int((kWhite << 3) / imgdata.params.bright));
+}
+
+Bitmap RawProcessor::takePicture()
+{
+    int width = 0, height = 0, colours = 0, bits = 0;
+    get_mem_image_format(&width, &height, &colours, &bits);
+    libraw_image_sizes_t& sizes = imgdata.sizes;
+    if (!imgdata.image || colours != 3 || (bits != 8 && bits != 16) || width <= 0 || height <= 0
+        || width * std::int64_t(height) != sizes.width * std::int64_t(sizes.height))
+        return {};
+    if (imgdata.params.no_auto_bright != 1)
+        return {};
+    makeOutputCurve();
+
+    // flip_index reads the picture's size from iwidth and iheight, which copy_mem_image sets
+    // to the processed size for the walk.
+    const ushort savedHeight = sizes.iheight;
+    const ushort savedWidth = sizes.iwidth;
+    sizes.iheight = sizes.height;
+    sizes.iwidth = sizes.width;
+    Walk walk{flip_index(0, 0), 0, 0};
+    walk.columnStep = flip_index(0, 1) - walk.first;
+    walk.rowStep = flip_index(1, 0) - flip_index(0, width);
+    sizes.iheight = savedHeight;
+    sizes.iwidth = savedWidth;
+
+    const ushort* curve = imgdata.color.curve;
+    const std::int64_t pixels = std::int64_t(width) * height;
+    Bitmap image;
+    if (bits == 8) {
+        // The 8-bit samples take three bytes a pixel where the picture takes eight: they are
+        // written over the picture's start in its own order, and the rest of it is given back
+        // before the bitmap is made, so the two are never held whole at once.
+        auto* packed = reinterpret_cast<unsigned char*>(imgdata.image);
+        for (std::int64_t i = 0; i < pixels; ++i) {
+            const ushort* source = imgdata.image[i];
+            const unsigned char red = curve[source[0]] >> 8;
+            const unsigned char green = curve[source[1]] >> 8;
+            const unsigned char blue = curve[source[2]] >> 8;
+            packed[3 * i] = blue;
+            packed[3 * i + 1] = green;
+            packed[3 * i + 2] = red;
+        }
+        void* shrunk = realloc(imgdata.image, std::size_t(pixels) * 3);
+        if (!shrunk) {
+            // LibRaw has let go of the block; it is still ours to free.
+            std::free(imgdata.image);
+            imgdata.image = nullptr;
+            return {};
+        }
+        imgdata.image = static_cast<ushort(*)[4]>(shrunk);
+        packed = static_cast<unsigned char*>(shrunk);
+
+        image.reset(FreeImage_AllocateT(FIT_BITMAP, width, height, 24));
+        if (!image)
+            return {};
+        // LibRaw's rows go top first, FreeImage's bottom first.
+        std::int64_t from = walk.first;
+        for (int row = 0; row < height; ++row, from += walk.rowStep) {
+            BYTE* target = FreeImage_GetScanLine(image.get(), height - 1 - row);
+            if (walk.columnStep == 1) {
+                std::memcpy(target, packed + 3 * from, std::size_t(width) * 3);
+                from += width;
+                continue;
+            }
+            for (int column = 0; column < width; ++column, from += walk.columnStep, target += 3)
+                std::memcpy(target, packed + 3 * from, 3);
+        }
+    } else {
+        image.reset(FreeImage_AllocateT(FIT_RGB16, width, height));
+        if (!image)
+            return {};
+        std::int64_t from = walk.first;
+        for (int row = 0; row < height; ++row, from += walk.rowStep) {
+            auto* target = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(image.get(), height - 1 - row));
+            for (int column = 0; column < width; ++column, from += walk.columnStep) {
+                const ushort* source = imgdata.image[from];
+                target[column].red = curve[source[0]];
+                target[column].green = curve[source[1]];
+                target[column].blue = curve[source[2]];
+            }
+        }
+    }
+    free_image();
+    return image;
+}
