@@ -171,7 +171,7 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
         = EncodeOutputImage(depth.image.get(), metadataHolder.get(), options, OutputFolderOf(job, settings));
     if (result.bytes) {
         const MetadataTarget target{job.outputExtension, WidthOf(depth.image), HeightOf(depth.image)};
-        *result.bytes = WriteCarriedMetadata(*result.bytes, std::move(carried), target);
+        *result.bytes = WriteCarriedMetadata(std::move(*result.bytes), std::move(carried), target);
     }
     result.outcome.kind = result.bytes ? FileOutcome::Converted : FileOutcome::EncoderRefused;
     return result;
