@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,17 +32,18 @@ RawProcessor::RawProcessor()
 
 void RawProcessor::releaseRawData()
 {
-    libraw_rawdata_t& raw = imgdata.rawdata;
-    if (!raw.raw_alloc || raw.raw_alloc == static_cast<void*>(imgdata.image))
+    void* raw = imgdata.rawdata.raw_alloc;
+    if (!raw || raw == static_cast<void*>(imgdata.image))
         return;
-    free(raw.raw_alloc); // LibRaw's allocator, which tracks the block for recycle()
-    raw.raw_alloc = nullptr;
-    raw.raw_image = nullptr;
-    raw.color3_image = nullptr;
-    raw.color4_image = nullptr;
-    raw.float_image = nullptr;
-    raw.float3_image = nullptr;
-    raw.float4_image = nullptr;
+    // The block's pages go back to the system; the block itself stays LibRaw's until
+    // recycle(). Freeing it here would make the C library serve the interpolation's work
+    // buffers from the threads' arenas, which keep the pages of what is freed in them to the
+    // end of the run.
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = (std::uintptr_t(raw) + page - 1) / page * page;
+    const auto end = (std::uintptr_t(raw) + malloc_usable_size(raw)) / page * page;
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
 void RawProcessor::makeOutputCurve()

@@ -26,8 +26,8 @@ public:
     Bitmap takePicture();
 
 private:
-    // Frees the sensor data once the picture has been made from it: nothing reads it again,
-    // and recycle() would release it only at the end.
+    // Gives the sensor data's memory back once the picture has been made from it: nothing
+    // reads it again, and recycle() would release it only at the end.
     void releaseRawData();
     // Builds LibRaw's output curve as copy_mem_image does for an output without automatic
     // brightening.
