@@ -80,11 +80,7 @@ long DLL_CALLCONV TellSink(fi_handle handle)
 
 std::optional<QByteArray> EncodeWithFreeImage(FIBITMAP* image, int32_t formatId, int32_t saveFlags)
 {
-    FreeImageIO io{};
-    io.read_proc = ReadFromSink;
-    io.write_proc = WriteToSink;
-    io.seek_proc = SeekInSink;
-    io.tell_proc = TellSink;
+    FreeImageIO io{ReadFromSink, WriteToSink, SeekInSink, TellSink};
     ByteSink sink;
     try {
         // Room for the uncompressed pixels and the headers from the start: formats that store

@@ -18,11 +18,12 @@ class RawProcessor : public LibRaw
 public:
     RawProcessor();
 
-    // The processed picture (after dcraw_process) as a FreeImage bitmap: 24 bits (blue, green,
-    // red) for an output of 8 bits a sample, 48 bits (red, green, blue) for 16; turned as the
-    // camera says, with LibRaw's output curve, the same samples as copy_mem_image gives. The
-    // processed picture is gone afterwards. No bitmap when there is no picture of 3 colours or
-    // memory runs out.
+    // The processed picture (after dcraw_process, without automatic brightening) as a
+    // FreeImage bitmap: 24 bits (blue, green, red) for an output of 8 bits a sample, 48 bits
+    // (red, green, blue) for 16; turned as the camera says, with LibRaw's output curve, the
+    // same samples as copy_mem_image gives. The processed picture is gone afterwards. No
+    // bitmap when there is no picture of 3 colours, the picture was brightened, or memory runs
+    // out.
     Bitmap takePicture();
 
 private:
