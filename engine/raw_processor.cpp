@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <system_error>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -28,6 +29,23 @@ RawProcessor::RawProcessor()
     callbacks.pre_subtractblack_cb = [](void* self) {
         static_cast<RawProcessor*>(static_cast<LibRaw*>(self))->releaseRawData();
     };
+    callbacks.pre_converttorgb_cb = [](void* self) {
+        static_cast<RawProcessor*>(static_cast<LibRaw*>(self))->prepareBitmap();
+    };
+}
+
+void RawProcessor::prepareBitmap()
+{
+    int width = 0, height = 0, colours = 0, bits = 0;
+    get_mem_image_format(&width, &height, &colours, &bits);
+    if (bits != 16 || colours != 3 || width <= 0 || height <= 0 || m_preparedBitmap.valid())
+        return;
+    try {
+        m_preparedBitmap = std::async(
+            std::launch::async, [width, height] { return Bitmap(FreeImage_AllocateT(FIT_RGB16, width, height)); });
+    } catch (const std::system_error&) {
+        // Without a thread the bitmap is made when the picture is handed over.
+    }
 }
 
 void RawProcessor::releaseRawData()
@@ -120,7 +138,14 @@ Bitmap RawProcessor::takePicture()
                 std::memcpy(target, packed + 3 * from, 3);
         }
     } else {
-        image.reset(FreeImage_AllocateT(FIT_RGB16, width, height));
+        // The bitmap made beside the colour conversion, unless the picture's size changed since.
+        if (m_preparedBitmap.valid())
+            image = m_preparedBitmap.get();
+        if (image
+            && (int(FreeImage_GetWidth(image.get())) != width || int(FreeImage_GetHeight(image.get())) != height))
+            image.reset();
+        if (!image)
+            image.reset(FreeImage_AllocateT(FIT_RGB16, width, height));
         if (!image)
             return {};
         std::int64_t from = walk.first;

@@ -2,6 +2,8 @@
 
 #include "engine/bitmap.h"
 
+#include <future>
+
 // LibRaw and FreeImage both name a 64-bit integer INT64, as different types (long long and
 // long): LibRaw's names are changed for the files that use it. A typedef's name is not part
 // of a linked name, so LibRaw's functions are found as before.
@@ -27,10 +29,16 @@ public:
     Bitmap takePicture();
 
 private:
+    // Starts making the 16-bit bitmap on a thread of its own while LibRaw converts the
+    // picture's colours on this one: the memory of a picture's size is taken and cleared on
+    // another core meanwhile.
+    void prepareBitmap();
     // Gives the sensor data's memory back once the picture has been made from it: nothing
     // reads it again, and recycle() would release it only at the end.
     void releaseRawData();
     // Builds LibRaw's output curve as copy_mem_image does for an output without automatic
     // brightening.
     void makeOutputCurve();
+
+    std::future<Bitmap> m_preparedBitmap;
 };
