@@ -101,17 +101,17 @@ Bitmap ProcessedPicture(RawProcessor& raw, int bitsPerSample)
         params.gamm[1] = 4.5;
     }
     params.no_auto_bright = 1;
-    // The plugin asks for the automatic white balance and the camera's. LibRaw measures the
-    // automatic one over the whole picture first, and the camera's replaces every multiplier
-    // whenever the file has usable ones for red and blue: only where it has none is the
-    // measurement asked for (the same pixels, a pass over the picture fewer).
-    const float* camera = raw.imgdata.color.cam_mul;
-    params.use_auto_wb = camera[0] > 0.00001f && camera[2] > 0.00001f ? 0 : 1;
     params.user_qual = 3;
     if (raw.unpack() != LIBRAW_SUCCESS) {
         Report("LibRaw : failed to unpack data");
         return {};
     }
+    // The plugin asks for the automatic white balance and the camera's. LibRaw measures the
+    // automatic one over the whole picture first, and the camera's replaces every multiplier
+    // whenever the file has usable ones for red and blue (known once the data is unpacked):
+    // only where it has none is the measurement asked for (the same pixels, a pass fewer).
+    const float* camera = raw.imgdata.color.cam_mul;
+    params.use_auto_wb = camera[0] > 0.00001f && camera[2] > 0.00001f ? 0 : 1;
     if (raw.dcraw_process() != LIBRAW_SUCCESS) {
         Report("LibRaw : failed to process data");
         return {};
