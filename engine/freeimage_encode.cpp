@@ -30,9 +30,14 @@ unsigned DLL_CALLCONV WriteToSink(void* buffer, unsigned size, unsigned count, f
         return 0;
     }
     const qsizetype end = sink.position + qsizetype(length);
-    try {
-        if (end > sink.bytes.capacity())
+    if (end > sink.bytes.capacity()) {
+        // Twice the room where it can be had, else just enough.
+        try {
             sink.bytes.reserve(std::max(end, sink.bytes.capacity() * 2));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    try {
         if (sink.position > sink.bytes.size())
             sink.bytes.append(sink.position - sink.bytes.size(), '\0');
         if (end > sink.bytes.size())
@@ -84,11 +89,11 @@ std::optional<QByteArray> EncodeWithFreeImage(FIBITMAP* image, int32_t formatId,
     ByteSink sink;
     try {
         // Room for the uncompressed pixels and the headers from the start: formats that store
-        // them as they are never grow the bytes, and untouched room costs no memory.
+        // them as they are never grow the bytes, and untouched room costs no memory. Where
+        // the system will not promise that much, the bytes grow as they are written.
         const std::uint64_t pixelBytes = std::uint64_t(FreeImage_GetPitch(image)) * FreeImage_GetHeight(image);
-        sink.bytes.reserve(qsizetype(std::min<std::uint64_t>(pixelBytes + (64 << 10), std::uint64_t(1) << 32)));
+        sink.bytes.reserve(qsizetype(std::min<std::uint64_t>(pixelBytes + (64 << 10), std::uint64_t(1) << 30)));
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
     }
     if (!FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(formatId), image, &io, &sink, saveFlags)
         || sink.failed || sink.bytes.isEmpty())
