@@ -2,47 +2,14 @@
 
 #include "engine/claimed_size.h"
 #include "engine/jpeg_frame_size.h"
+#include "engine/raw_processor.h"
 
 #include <FreeImage.h>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdlib>
 #include <memory>
 
-// LibRaw and FreeImage both name a 64-bit integer INT64, as different types (long long and
-// long): LibRaw's names are changed for this file. A typedef's name is not part of a linked
-// name, so LibRaw's functions are found as before.
-#define INT64 LibRawInt64
-#define UINT64 LibRawUInt64
-#include <libraw/libraw.h>
-#undef INT64
-#undef UINT64
-
 namespace {
-
-// LibRaw, able to let go of the sensor data once the picture has been made from it.
-class RawProcessor : public LibRaw
-{
-public:
-    // dcraw_process() leaves the sensor data (two bytes a pixel) beside the picture it made
-    // (eight bytes a pixel), and nothing reads it again; recycle() would release it only at
-    // the end. Released here, before the 8-bit or 16-bit copy is made, the decode's peak is
-    // LibRaw's own.
-    void releaseRawData()
-    {
-        libraw_rawdata_t& raw = imgdata.rawdata;
-        if (!raw.raw_alloc || raw.raw_alloc == static_cast<void*>(imgdata.image))
-            return;
-        free(raw.raw_alloc); // LibRaw's allocator, which tracks the block for recycle()
-        raw.raw_alloc = nullptr;
-        raw.raw_image = nullptr;
-        raw.color3_image = nullptr;
-        raw.color4_image = nullptr;
-        raw.float_image = nullptr;
-        raw.float3_image = nullptr;
-        raw.float4_image = nullptr;
-    }
-};
 
 struct ThumbDeleter
 {
@@ -142,37 +109,28 @@ Bitmap ProcessedPicture(RawProcessor& raw, int bitsPerSample)
         params.gamm[1] = 4.5;
     }
     params.no_auto_bright = 1;
-    params.use_auto_wb = 1;
     params.user_qual = 3;
     if (raw.unpack() != LIBRAW_SUCCESS) {
         Report("LibRaw : failed to unpack data");
         return {};
     }
+    // The plugin asks for the automatic white balance and the camera's. LibRaw measures the
+    // automatic one over the whole picture first, and the camera's replaces every multiplier
+    // whenever the file has usable ones for red and blue (known once the data is unpacked):
+    // only where it has none is the measurement asked for (the same pixels, a pass fewer).
+    const float* camera = raw.imgdata.color.cam_mul;
+    params.use_auto_wb = camera[0] > 0.00001f && camera[2] > 0.00001f ? 0 : 1;
     if (raw.dcraw_process() != LIBRAW_SUCCESS) {
         Report("LibRaw : failed to process data");
         return {};
     }
-    raw.releaseRawData();
-
     int width = 0, height = 0, colours = 0, bits = 0;
     raw.get_mem_image_format(&width, &height, &colours, &bits);
     if (colours != 3 || (bits != 8 && bits != 16) || width <= 0 || height <= 0) {
         Report("LibRaw : only 3-color images supported");
         return {};
     }
-    Bitmap image(bits == 16 ? FreeImage_AllocateT(FIT_RGB16, width, height)
-                            : FreeImage_AllocateT(FIT_BITMAP, width, height, 24));
-    if (!image)
-        return {};
-    // LibRaw writes the rows top first and FreeImage keeps them bottom first: LibRaw starts at
-    // the top row and steps back a row at a time, so no turn is needed afterwards. FreeImage's
-    // 24-bit pixels are blue, green, red in memory; its 48-bit ones red, green, blue.
-    const int pitch = int(FreeImage_GetPitch(image.get()));
-    if (raw.copy_mem_image(FreeImage_GetScanLine(image.get(), height - 1), -pitch, bits == 8 ? 1 : 0)
-        != LIBRAW_SUCCESS)
-        return {};
-    raw.free_image();
-    return image;
+    return raw.takePicture();
 }
 
 // LibRaw with `path` open and the plugin's settings for `flags`; none when LibRaw does not

@@ -75,4 +75,4 @@ struct MetadataTarget
 // size, Software the product title, ColorSpace sRGB. Exif that a JPEG cannot hold is left out of
 // it, and the rest goes in.
 QByteArray WriteCarriedMetadata(
-    const QByteArray& encoded, CarriedMetadata metadata, const MetadataTarget& target);
+    QByteArray encoded, CarriedMetadata metadata, const MetadataTarget& target);

@@ -3,6 +3,7 @@
 #include "core/format_registry.h"
 #include "core/product.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -60,14 +61,15 @@ bool FitsOneExifSegment(const Exiv2::ExifData& exif, Exiv2::ByteOrder byteOrder)
     return std::int64_t(blob.size()) <= kMaxExifSegmentBytes;
 }
 
-// `encoded` with the metadata written in; none when Exiv2 refuses.
-std::optional<QByteArray> WriteIntoOrThrow(
-    const QByteArray& encoded, CarriedMetadata::Data& data, bool withinLimit, bool withExif)
+// Writes the metadata into `encoded`; false, with `encoded` as it was, when Exiv2 refuses.
+bool WriteIntoOrThrow(QByteArray& encoded, CarriedMetadata::Data& data, bool withinLimit, bool withExif)
 {
+    // Exiv2 may change a file that has room for the metadata where it lies: the bytes are this
+    // call's own first, never those of a copy that shares them.
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-        reinterpret_cast<const Exiv2::byte*>(encoded.constData()), long(encoded.size()));
+        reinterpret_cast<const Exiv2::byte*>(encoded.data()), long(encoded.size()));
     if (!image.get())
-        return std::nullopt;
+        return false;
     image->clearMetadata();
     if (withExif)
         image->exifData() = std::move(data.exif);
@@ -79,26 +81,34 @@ std::optional<QByteArray> WriteIntoOrThrow(
         image->setXmpData(data.xmp);
     image->writeMetadata();
 
+    // Exiv2 has written the whole file anew in memory of its own: the encoded bytes are read
+    // no more, and the written ones take their place in memory that is in use already (a
+    // picture's worth of fresh pages fewer).
     Exiv2::BasicIo& io = image->io();
     if (io.open() != 0)
-        return std::nullopt;
+        return false;
     const long size = long(io.size());
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    const long read = io.read(reinterpret_cast<Exiv2::byte*>(bytes.data()), size);
+    const Exiv2::byte* written = io.mmap();
+    if (!written || size < 0) {
+        io.close();
+        return false;
+    }
+    if (reinterpret_cast<const char*>(written) != encoded.constData()) {
+        encoded.resize(qsizetype(size));
+        std::memcpy(encoded.data(), written, std::size_t(size));
+    }
+    io.munmap();
     io.close();
-    if (read != size)
-        return std::nullopt;
-    return bytes;
+    return true;
 }
 
 // Takes the Exif of `data` when `withExif` is set; the XMP goes in when it is `withinLimit`.
-std::optional<QByteArray> WriteInto(
-    const QByteArray& encoded, CarriedMetadata::Data& data, bool withinLimit, bool withExif)
+bool WriteInto(QByteArray& encoded, CarriedMetadata::Data& data, bool withinLimit, bool withExif)
 {
     try {
         return WriteIntoOrThrow(encoded, data, withinLimit, withExif);
     } catch (...) {
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -125,7 +135,7 @@ CarriedMetadata::Data MetadataToWrite(const QByteArray& encoded, CarriedMetadata
 } // namespace
 
 QByteArray WriteCarriedMetadata(
-    const QByteArray& encoded, CarriedMetadata metadata, const MetadataTarget& target)
+    QByteArray encoded, CarriedMetadata metadata, const MetadataTarget& target)
 {
     const OutputFormatRow* row = FindOutputFormatRow(target.extension);
     if (!row || row->metadata != OutputMetadata::Carried || !metadata.hasAnything())
@@ -147,11 +157,11 @@ QByteArray WriteCarriedMetadata(
         if (oneSegment && !FitsOneExifSegment(data.exif, data.byteOrder))
             data.exif.clear();
         const bool xmp = XmpWithinLimit(data.xmp, jpeg ? kJpegXmpBytes : kMaxXmpBytes);
-        if (const std::optional<QByteArray> bytes = WriteInto(encoded, data, xmp, true))
-            return *bytes;
+        if (WriteInto(encoded, data, xmp, true))
+            return encoded;
         // Exif that Exiv2 cannot fit (a JPEG segment holds 64 KiB) is left out; the rest goes in.
-        if (const std::optional<QByteArray> bytes = WriteInto(encoded, data, xmp, false))
-            return *bytes;
+        if (WriteInto(encoded, data, xmp, false))
+            return encoded;
     } catch (...) {
         // Metadata that Exiv2 cannot make or write never costs the file: it goes out without.
     }

@@ -17,11 +17,11 @@ struct MetadataModuleTable
     ProgramModuleHeader header;
 
     CarriedMetadata (*readCarriedMetadata)(const QString& inputPath);
-    QByteArray (*writeCarriedMetadata)(const QByteArray& encoded, CarriedMetadata metadata, const MetadataTarget& target);
+    QByteArray (*writeCarriedMetadata)(QByteArray encoded, CarriedMetadata metadata, const MetadataTarget& target);
 };
 
 // Raised whenever the table or the types it passes change; a module of another build is refused.
-inline constexpr int kMetadataModuleVersion = 1;
+inline constexpr int kMetadataModuleVersion = 2;
 
 inline constexpr ProgramModuleName kMetadataModule = {"pixwright-metadata.so", "pixwright_metadata_module",
     kMetadataModuleVersion, sizeof(MetadataModuleTable),

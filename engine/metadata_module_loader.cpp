@@ -23,11 +23,11 @@ CarriedMetadata ReadCarriedMetadata(const QString& inputPath)
     return module ? module->readCarriedMetadata(inputPath) : CarriedMetadata();
 }
 
-QByteArray WriteCarriedMetadata(const QByteArray& encoded, CarriedMetadata metadata, const MetadataTarget& target)
+QByteArray WriteCarriedMetadata(QByteArray encoded, CarriedMetadata metadata, const MetadataTarget& target)
 {
     // Nothing was read without the module, so there is nothing to write and no need to load it.
     if (!metadata.hasAnything())
         return encoded;
     const MetadataModuleTable* module = Module();
-    return module ? module->writeCarriedMetadata(encoded, std::move(metadata), target) : encoded;
+    return module ? module->writeCarriedMetadata(std::move(encoded), std::move(metadata), target) : encoded;
 }

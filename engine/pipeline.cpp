@@ -163,7 +163,7 @@ EncodedFile EncodeOneFile(ConversionJob& job, const Settings& settings)
             job.finalHeight = streamed->height;
             result.naming = NamingValuesOf(job, QDateTime::currentDateTime());
             const MetadataTarget target{job.outputExtension, streamed->width, streamed->height};
-            result.bytes = WriteCarriedMetadata(streamed->bytes, std::move(metadata.get()), target);
+            result.bytes = WriteCarriedMetadata(std::move(streamed->bytes), std::move(metadata.get()), target);
             result.outcome.kind = FileOutcome::Converted;
             return result;
         }
@@ -234,7 +234,7 @@ EncodedFile EncodeDecoded(ConversionJob& job, const Settings& settings, Metadata
         = EncodeOutputImage(depth.image.get(), metadataHolder.get(), options, OutputFolderOf(job, settings));
     if (result.bytes) {
         const MetadataTarget target{job.outputExtension, WidthOf(depth.image), HeightOf(depth.image)};
-        *result.bytes = WriteCarriedMetadata(*result.bytes, std::move(carried), target);
+        *result.bytes = WriteCarriedMetadata(std::move(*result.bytes), std::move(carried), target);
     }
     result.outcome.kind = result.bytes ? FileOutcome::Converted : FileOutcome::EncoderRefused;
     return result;

@@ -39,6 +39,54 @@ QByteArray MakeJpeg(unsigned width, unsigned height, int flags = 0)
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
+// The offset of the first entry with `tag` in the IFD at `ifd` of a little-endian TIFF-based
+// file; -1 when there is none.
+qsizetype FindIfdEntry(const QByteArray& file, qsizetype ifd, unsigned tag)
+{
+    const auto little16 = [&file](qsizetype at) { return unsigned(uchar(file[at])) | unsigned(uchar(file[at + 1])) << 8; };
+    if (ifd < 8 || ifd + 2 > file.size())
+        return -1;
+    const unsigned entries = little16(ifd);
+    for (unsigned i = 0; i < entries && ifd + 2 + 12 * (i + 1) <= file.size(); ++i) {
+        const qsizetype entry = ifd + 2 + 12 * i;
+        if (little16(entry) == tag)
+            return entry;
+    }
+    return -1;
+}
+
+qsizetype Little32At(const QByteArray& file, qsizetype at)
+{
+    qsizetype value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | uchar(file[at + i]);
+    return value;
+}
+
+// A little-endian TIFF-based raw file (a CR2) whose first IFD's Orientation says `orientation`;
+// `raw` unchanged when it has no such tag.
+QByteArray WithRawOrientation(QByteArray raw, unsigned orientation)
+{
+    const qsizetype entry = raw.size() >= 8 ? FindIfdEntry(raw, Little32At(raw, 4), 0x0112) : -1;
+    if (entry >= 0) {
+        raw[entry + 8] = char(orientation);
+        raw[entry + 9] = 0;
+    }
+    return raw;
+}
+
+// A Canon raw file whose maker note has no colour data (tag 0x4001, renamed), so that the
+// camera's white balance is unknown; `raw` unchanged when it is not found.
+QByteArray WithoutCameraWhiteBalance(QByteArray raw)
+{
+    const qsizetype exif = raw.size() >= 8 ? FindIfdEntry(raw, Little32At(raw, 4), 0x8769) : -1;
+    const qsizetype makerNote = exif >= 0 ? FindIfdEntry(raw, Little32At(raw, exif + 8), 0x927C) : -1;
+    const qsizetype colourData = makerNote >= 0 ? FindIfdEntry(raw, Little32At(raw, makerNote + 8), 0x4001) : -1;
+    if (colourData >= 0)
+        raw[colourData + 1] = char(0x4F);
+    return raw;
+}
+
 // `jpeg` whose baseline or progressive frame header (SOF0, SOF2) claims width x height pixels.
 QByteArray ClaimingSize(QByteArray jpeg, unsigned width, unsigned height)
 {
@@ -417,6 +465,13 @@ TEST_F(ImageLoading, CameraRawDecodeGivesFreeImagesPictureByteForByte)
 {
     const QString cut = folder.write(QStringLiteral("cut.cr2"), ReadFileBytes(kCanonRaw).left(2'000'000));
     const QString jpeg = folder.write(QStringLiteral("jpeg.cr2"), MakeJpeg(16, 8));
+    // The camera's orientation decides in which order the processed picture's pixels are read.
+    const QByteArray canon = ReadFileBytes(kCanonRaw);
+    const auto turned = [&](unsigned orientation) {
+        return folder.write(QStringLiteral("turned%1.cr2").arg(orientation), WithRawOrientation(canon, orientation));
+    };
+    const QString noWhiteBalance = folder.write(QStringLiteral("nowb.cr2"), WithoutCameraWhiteBalance(canon));
+    ASSERT_NE(ReadFileBytes(noWhiteBalance), canon);
     struct Case
     {
         const char* label;
@@ -431,6 +486,12 @@ TEST_F(ImageLoading, CameraRawDecodeGivesFreeImagesPictureByteForByte)
         { "full decode at 24 bits, padded rows",     kCanonRaw, RAW_DISPLAY,  { 3522, 2348, 24 } },
         { "half size at 48 bits, padded rows",       kCanonRaw, RAW_HALFSIZE, { 1761, 1174, 48 } },
         { "full decode at 48 bits",                  kCanonRaw, RAW_DEFAULT,  { 3522, 2348, 48 } },
+        { "24 bits, turned 180 degrees",             turned(3), RAW_DISPLAY,  { 3522, 2348, 24 } },
+        { "24 bits, turned 90 degrees clockwise",    turned(6), RAW_DISPLAY,  { 2348, 3522, 24 } },
+        { "half size, turned 90 degrees anticlockwise", turned(8), RAW_HALFSIZE, { 1174, 1761, 48 } },
+        { "half size, mirrored",                     turned(2), RAW_HALFSIZE, { 1761, 1174, 48 } },
+        // LibRaw measures the white balance where the camera's is unknown.
+        { "half size, no camera white balance",      noWhiteBalance, RAW_HALFSIZE, { 1761, 1174, 48 } },
         { "raw data cut short",                      cut,       RAW_DISPLAY,  {} },
         { "a JPEG is not a camera raw",              jpeg,      RAW_DISPLAY,  {} },
     };

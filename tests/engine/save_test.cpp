@@ -1,6 +1,7 @@
 #include "engine/atomic_write.h"
 #include "engine/encode.h"
 #include "engine/exact_palette_bmp.h"
+#include "engine/freeimage_encode.h"
 
 #include "core/format_registry.h"
 #include "core/path_parts.h"
@@ -303,6 +304,48 @@ TEST_F(SaveTest, EveryFormatAtEveryListedDepthReadsBack)
         }
     }
     EXPECT_EQ(FilesIn(m_folder.path()).filter(QStringLiteral("pixwright")), QStringList());
+}
+
+// FreeImage's writers seek back to fill in offsets and sizes (TIFF's directories, JPEG 2000's
+// boxes) and skip padding bytes: the bytes gathered as they write are those the library writes
+// to a file, where skipped bytes are zeros, for every format and depth it writes, with the
+// flags the settings give and with others that lay the data out differently. (The library's
+// own memory stream leaves whatever the memory held in the skipped bytes.)
+TEST_F(SaveTest, FreeImageWritersGiveTheBytesOfTheLibrarysFile)
+{
+    const Settings settings;
+    const QString path = m_folder.file(QStringLiteral("reference"));
+    for (const QString& extension : OutputExtensions()) {
+        const OutputFormatRow* row = FindOutputFormatRow(extension);
+        if (!row || row->encoder != OutputEncoder::FreeImage)
+            continue;
+        const OutputFormatEntry* entry = (FillFormatRegistry(), AppRegistry().outputFormat(extension));
+        ASSERT_TRUE(entry);
+        std::vector<int32_t> flagSets = {SaveFlagsFor(extension, settings)};
+        if (extension == u"tiff")
+            flagSets.insert(flagSets.end(), {TIFF_NONE, TIFF_LZW, TIFF_DEFLATE});
+        if (extension == u"jpg")
+            flagSets.push_back(JPEG_PROGRESSIVE | JPEG_OPTIMIZE);
+        for (const int bpp : BppListOf(extension)) {
+            // An odd width: rows padded to four bytes.
+            const Bitmap image = ConvertToDepth(MakeGradient(32, 37, 33), extension, bpp);
+            ASSERT_TRUE(image);
+            for (const int32_t flags : flagSets) {
+                SCOPED_TRACE(extension.toStdString() + " at " + std::to_string(bpp) + ", flags "
+                    + std::to_string(flags));
+                QFile::remove(path);
+                // Where the library refuses (icons of odd sizes at some depths), so does the encoder.
+                const bool saved = FreeImage_Save(
+                    FREE_IMAGE_FORMAT(entry->formatId), image.get(), QFile::encodeName(path).constData(), flags);
+                const std::optional<QByteArray> bytes = EncodeWithFreeImage(image.get(), entry->formatId, flags);
+                ASSERT_EQ(bytes.has_value(), saved && QFileInfo(path).size() > 0);
+                if (bytes) {
+                    const QByteArray expected = ReadFileBytes(path);
+                    EXPECT_TRUE(*bytes == expected) << bytes->size() << " bytes against " << expected.size();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SaveTest, SaveFlagsReachTheFile)
