@@ -10,9 +10,18 @@
 #include <QByteArray>
 #include <QStringList>
 #include <cstdio>
+#include <malloc.h>
 
 int main(int argc, char** argv)
 {
+    // A decoded picture's buffers are tens of megabytes. The C library serves a block above
+    // its mapping threshold with pages of its own, given back when the block is freed, and
+    // smaller ones from heaps that keep freed pages. Left to itself it raises the threshold to
+    // the largest block freed so far (up to 32 MiB): from a run's second full decode on, the
+    // 18 and 24 MiB buffers stayed in the heaps, and a folder held 133 MiB where one file
+    // needs 100. Fixed at 16 MiB, they are mapped and given back for every file.
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+
     // Ctrl-C and SIGTERM end the program as always, but leave no temporary file behind and
     // give the terminal back as it was.
     WatchStopSignals();
