@@ -148,19 +148,26 @@ public:
     int read(unsigned char* band)
     {
         const std::size_t rowBytes = std::size_t(width()) * std::size_t(components());
-        const int rows = std::min<int>(kBandRows, int(m_info.output_height - m_info.output_scanline));
-        for (int row = 0; row < rows; ++row)
+        m_bandRows = std::min<int>(kBandRows, int(m_info.output_height - m_info.output_scanline));
+        for (int row = 0; row < m_bandRows; ++row)
             m_rows[row] = band + std::size_t(row) * rowBytes;
+        return readBand();
+    }
+
+    // The rows of the band set up by read(); -1 on an error. Apart from read(), and counting
+    // in members, so that no local lives across the library's error jump.
+    int readBand()
+    {
         if (setjmp(m_error.jump))
             return -1;
-        int got = 0;
-        while (got < rows) {
-            const auto read = int(jpeg_read_scanlines(&m_info, m_rows + got, JDIMENSION(rows - got)));
-            if (read <= 0)
+        m_bandRead = 0;
+        while (m_bandRead < m_bandRows) {
+            const auto got = int(jpeg_read_scanlines(&m_info, m_rows + m_bandRead, JDIMENSION(m_bandRows - m_bandRead)));
+            if (got <= 0)
                 return -1;
-            got += read;
+            m_bandRead += got;
         }
-        return got;
+        return m_bandRead;
     }
 
     bool finish()
@@ -173,6 +180,8 @@ public:
 
 private:
     jpeg_decompress_struct m_info{};
+    int m_bandRows = 0;
+    int m_bandRead = 0;
     ErrorJump m_error{};
     bool m_created = false;
     JSAMPROW m_rows[kBandRows] = {};

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 // The project's operators against FreeImage's functions, which stay the reference: every
 // channel of every pixel within one level (Gradient Domain: the same bytes), with one
@@ -147,6 +150,16 @@ const Operator kOperators[] = {
         [](FIBITMAP* s) { return FreeImage_TmoFattal02(s, 0.5, 0.85); }},
 };
 
+// The library's Gradient Domain leaks its work pictures when it refuses a picture: the leak
+// checker of the sanitizer builds is told to look away from those calls alone.
+FIBITMAP* CallLeakingLibrary(FIBITMAP* (*library)(FIBITMAP*), FIBITMAP* src)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const __lsan::ScopedDisabler notLeaks;
+#endif
+    return library(src);
+}
+
 // Compares one picture under every operator with 1 and 3 threads; where the library gives
 // no picture (or a black one for a flat field under DR Reduction), the project's operator
 // still gives one.
@@ -154,14 +167,15 @@ void ExpectLikeTheLibrary(FIBITMAP* src, const std::string& name, Library librar
 {
     for (const Operator& op : kOperators) {
         SCOPED_TRACE(std::string(op.name) + " on " + name);
-        const Bitmap reference(op.library(src));
+        const std::string opName = op.name;
+        const bool gradientDomain = opName == "Gradient Domain";
+        const Bitmap reference(gradientDomain && library != Library::Maps ? CallLeakingLibrary(op.library, src)
+                                                                          : op.library(src));
         const Bitmap single = op.own(src, 1);
         const Bitmap threaded = op.own(src, 3);
         ASSERT_TRUE(single && threaded);
         EXPECT_EQ(PictureOf(single.get()), (Picture{FreeImage_GetWidth(src), FreeImage_GetHeight(src), 24}));
         EXPECT_TRUE(SamePixels(single.get(), threaded.get())) << "the number of threads changes the picture";
-        const std::string opName = op.name;
-        const bool gradientDomain = opName == "Gradient Domain";
         if (gradientDomain && library != Library::Maps) {
             EXPECT_FALSE(reference) << "the library now maps this picture";
             continue;
