@@ -13,9 +13,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 // The project's operators against FreeImage's functions, which stay the reference: every
 // channel of every pixel within one level (Gradient Domain: the same bytes), with one
@@ -150,15 +147,15 @@ const Operator kOperators[] = {
         [](FIBITMAP* s) { return FreeImage_TmoFattal02(s, 0.5, 0.85); }},
 };
 
-// The library's Gradient Domain leaks its work pictures when it refuses a picture: the leak
-// checker of the sanitizer builds is told to look away from those calls alone.
-FIBITMAP* CallLeakingLibrary(FIBITMAP* (*library)(FIBITMAP*), FIBITMAP* src)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    const __lsan::ScopedDisabler notLeaks;
+// The library refuses a picture of Gradient Domain's "no picture" cases when one of its work
+// allocations, of an absurd size, fails, and it leaks what it had made by then. Under a
+// sanitizer's allocator that allocation may succeed and fill the memory instead, so the
+// sanitizer builds do not ask the library about those pictures.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAskLibraryAboutRefusals = false;
+#else
+constexpr bool kAskLibraryAboutRefusals = true;
 #endif
-    return library(src);
-}
 
 // Compares one picture under every operator with 1 and 3 threads; where the library gives
 // no picture (or a black one for a flat field under DR Reduction), the project's operator
@@ -169,14 +166,14 @@ void ExpectLikeTheLibrary(FIBITMAP* src, const std::string& name, Library librar
         SCOPED_TRACE(std::string(op.name) + " on " + name);
         const std::string opName = op.name;
         const bool gradientDomain = opName == "Gradient Domain";
-        const Bitmap reference(gradientDomain && library != Library::Maps ? CallLeakingLibrary(op.library, src)
-                                                                          : op.library(src));
+        const bool refused = gradientDomain && library != Library::Maps;
+        const Bitmap reference(refused && !kAskLibraryAboutRefusals ? nullptr : op.library(src));
         const Bitmap single = op.own(src, 1);
         const Bitmap threaded = op.own(src, 3);
         ASSERT_TRUE(single && threaded);
         EXPECT_EQ(PictureOf(single.get()), (Picture{FreeImage_GetWidth(src), FreeImage_GetHeight(src), 24}));
         EXPECT_TRUE(SamePixels(single.get(), threaded.get())) << "the number of threads changes the picture";
-        if (gradientDomain && library != Library::Maps) {
+        if (refused) {
             EXPECT_FALSE(reference) << "the library now maps this picture";
             continue;
         }
