@@ -147,10 +147,10 @@ const Operator kOperators[] = {
         [](FIBITMAP* s) { return FreeImage_TmoFattal02(s, 0.5, 0.85); }},
 };
 
-// The library refuses a picture of Gradient Domain's "no picture" cases when one of its work
-// allocations, of an absurd size, fails, and it leaks what it had made by then. Under a
-// sanitizer's allocator that allocation may succeed and fill the memory instead, so the
-// sanitizer builds do not ask the library about those pictures.
+// The library's Gradient Domain on the pictures it refuses: in an ordinary build it gives no
+// picture at once, in a few megabytes, but it leaks its work pictures, and under the thread
+// sanitizer's allocator the same calls grew to 24 GB until the system killed the test. The
+// sanitizer builds therefore do not ask the library about those pictures.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kAskLibraryAboutRefusals = false;
 #else
