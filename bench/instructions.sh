@@ -9,14 +9,7 @@ source "$(dirname "$0")/lib.sh"
 
 COPIES=${BENCH_COPIES:-40}
 [[ -n ${BENCH_BASELINE:-} && -x $BENCH_BASELINE ]] || bench_fail "set BENCH_BASELINE to the build to compare with"
-[[ -x $BENCH_PIXWRIGHT ]] || bench_fail "no program at $BENCH_PIXWRIGHT"
-[[ -r $BENCH_INPUT ]] || bench_fail "input $BENCH_INPUT is missing"
-command -v valgrind >/dev/null || bench_fail "valgrind is missing: run 'bash scripts/setup.sh --bench' as root"
-
-BENCH_WORK=$(mktemp -d "${TMPDIR:-/tmp}/pixwright-bench.XXXXXX")
-trap 'rm -rf "$BENCH_WORK"' EXIT
-export PIXWRIGHT_JOBS=1 XDG_RUNTIME_DIR=$BENCH_WORK/runtime XDG_CONFIG_HOME=$BENCH_WORK/config
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+bench_callgrind_init
 stem=$(basename "${BENCH_INPUT%.*}")
 ext=${BENCH_INPUT##*.}
 mkdir "$BENCH_WORK/in"

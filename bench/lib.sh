@@ -69,6 +69,20 @@ bench_init()
     : >"$BENCH_ROWS"
 }
 
+# bench_callgrind_init: the start of the instruction-count scripts: the program, the input and
+# valgrind checked, then a work folder removed at exit, one worker, and a runtime and
+# configuration folder of the run's own (bench_require's tools are not needed).
+bench_callgrind_init()
+{
+    [[ -x $BENCH_PIXWRIGHT ]] || bench_fail "no program at $BENCH_PIXWRIGHT"
+    [[ -r $BENCH_INPUT ]] || bench_fail "input $BENCH_INPUT is missing"
+    command -v valgrind >/dev/null || bench_fail "valgrind is missing: run 'bash scripts/setup.sh --bench' as root"
+    BENCH_WORK=$(mktemp -d "${TMPDIR:-/tmp}/pixwright-bench.XXXXXX")
+    trap 'rm -rf "$BENCH_WORK"' EXIT
+    export PIXWRIGHT_JOBS=1 XDG_RUNTIME_DIR=$BENCH_WORK/runtime XDG_CONFIG_HOME=$BENCH_WORK/config
+    mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+}
+
 # bench_notes [JOBS_NOTE]: the notes every benchmark prints first; JOBS_NOTE replaces the
 # line about PIXWRIGHT_JOBS for a benchmark that sets it itself.
 bench_notes()

@@ -9,14 +9,8 @@
 # thread has ended (the metadata reader's, say, by the decoder's).
 source "$(dirname "$0")/lib.sh"
 
-[[ -x $BENCH_PIXWRIGHT ]] || bench_fail "no program at $BENCH_PIXWRIGHT"
-[[ -r $BENCH_INPUT ]] || bench_fail "input $BENCH_INPUT is missing"
-command -v valgrind >/dev/null || bench_fail "valgrind is missing: run 'bash scripts/setup.sh --bench' as root"
-
-BENCH_WORK=$(mktemp -d "${TMPDIR:-/tmp}/pixwright-bench.XXXXXX")
-trap 'rm -rf "$BENCH_WORK"' EXIT
-export PIXWRIGHT_JOBS=1 XDG_RUNTIME_DIR=$BENCH_WORK/runtime XDG_CONFIG_HOME=$BENCH_WORK/config
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$BENCH_WORK/out"
+bench_callgrind_init
+mkdir "$BENCH_WORK/out"
 
 # per_thread NAME PROGRAM: one line of the program's counts.
 per_thread()
