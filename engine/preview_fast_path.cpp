@@ -56,12 +56,17 @@ struct StreamSource
     std::optional<QByteArray> replacementProfile;
 };
 
+// Larger files than this are left to the whole-picture path, which reads from the file: no
+// camera's JPEG comes near it, and the stream would hold the file's bytes in memory whole.
+constexpr qint64 kMaxStreamedFileBytes = qint64(256) << 20;
+
 // The file itself, when it starts as a JPEG does; the frame header's size claim is checked
-// against the file's bytes before it is read whole.
+// against the file's bytes before a row is decoded.
 std::optional<StreamSource> WholeFileSource(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.peek(3).startsWith("\xFF\xD8\xFF"))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxStreamedFileBytes
+        || !file.peek(3).startsWith("\xFF\xD8\xFF"))
         return std::nullopt;
     StreamSource source;
     source.bytes = file.readAll();
