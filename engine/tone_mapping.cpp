@@ -192,11 +192,48 @@ void FromYxy(int n, const float* lum, const float* cx, const float* cy, float* r
     }
 }
 
+// The largest and the smallest luminance and the sum of the logarithms of kLogOffset plus
+// each luminance.
 struct LuminanceSums
 {
-    float max = 0.0F;
+    float max = -1e20F;
+    float min = 1e20F;
     double logSum = 0.0;
 };
+
+// One pass over the picture for the sums of each pixel's luminance as `measure` (n, r, g, b,
+// lum) gives it, summed per block and then in block order, so that the result does not
+// depend on the number of threads.
+template <typename Measure>
+LuminanceSums SumLuminance(const SourcePixels& pixels, const Blocks& blocks, int threads, Measure measure)
+{
+    std::vector<LuminanceSums> sums(size_t(blocks.count));
+    RunBlocks(blocks.count, threads, [&](int block) {
+        Span r, g, b, lum;
+        LuminanceSums s;
+        blocks.forEachSpan(block, [&](int y, int x0, int n) {
+            pixels.read(y, x0, n, r.data(), g.data(), b.data());
+            measure(n, r.data(), g.data(), b.data(), lum.data());
+            for (int i = 0; i < n; ++i) {
+                const float v = lum[size_t(i)];
+                s.max = std::max(s.max, v);
+                s.min = std::min(s.min, v);
+                r[size_t(i)] = kLogOffset + v;
+            }
+            LogSpan(n, r.data(), g.data());
+            for (int i = 0; i < n; ++i)
+                s.logSum += double(g[size_t(i)]);
+        });
+        sums[size_t(block)] = s;
+    });
+    LuminanceSums total;
+    for (const LuminanceSums& s : sums) {
+        total.max = std::max(total.max, s.max);
+        total.min = std::min(total.min, s.min);
+        total.logSum += s.logSum;
+    }
+    return total;
+}
 
 } // namespace
 
@@ -210,31 +247,12 @@ Bitmap AdaptiveLogarithmicMap(FIBITMAP* src, double gamma, int threads)
         return {};
     const Blocks blocks(int(FreeImage_GetWidth(src)), int(FreeImage_GetHeight(src)));
 
-    // The largest luminance and the logarithmic average, summed per block and then in block
-    // order, so that the result does not depend on the number of threads.
-    std::vector<LuminanceSums> sums(size_t(blocks.count));
-    RunBlocks(blocks.count, threads, [&](int block) {
-        Span r, g, b, lum;
-        LuminanceSums s;
-        blocks.forEachSpan(block, [&](int y, int x0, int n) {
-            pixels.read(y, x0, n, r.data(), g.data(), b.data());
-            LuminanceOfXyz(n, r.data(), g.data(), b.data(), lum.data());
-            for (int i = 0; i < n; ++i) {
-                const float v = std::max(0.0F, lum[size_t(i)]);
-                s.max = std::max(s.max, v);
-                r[size_t(i)] = kLogOffset + v;
-            }
-            LogSpan(n, r.data(), g.data());
-            for (int i = 0; i < n; ++i)
-                s.logSum += double(g[size_t(i)]);
-        });
-        sums[size_t(block)] = s;
+    // The largest luminance and the logarithmic average, of the luminance not below 0.
+    const LuminanceSums total = SumLuminance(pixels, blocks, threads, [](int n, float* r, float* g, float* b, float* lum) {
+        LuminanceOfXyz(n, r, g, b, lum);
+        for (int i = 0; i < n; ++i)
+            lum[i] = std::max(0.0F, lum[i]);
     });
-    LuminanceSums total;
-    for (const LuminanceSums& s : sums) {
-        total.max = std::max(total.max, s.max);
-        total.logSum += s.logSum;
-    }
     const double pixelCount = double(blocks.width) * double(blocks.height);
     const float averageLum = float(std::exp(total.logSum / pixelCount));
 
@@ -283,13 +301,6 @@ Bitmap AdaptiveLogarithmicMap(FIBITMAP* src, double gamma, int threads)
 
 namespace {
 
-struct ReductionSums
-{
-    float max = -1e20F;
-    float min = 1e20F;
-    double logSum = 0.0;
-};
-
 struct ColourRange
 {
     float max = -1e6F;
@@ -332,31 +343,7 @@ Bitmap DynamicRangeReduction(FIBITMAP* src, int threads)
     }
     const auto adaptationAt = [&](int y, int x0) { return adaptation.data() + size_t(y) * blocks.width + x0; };
 
-    std::vector<ReductionSums> sums(size_t(blocks.count));
-    RunBlocks(blocks.count, threads, [&](int block) {
-        Span r, g, b, lum;
-        ReductionSums s;
-        blocks.forEachSpan(block, [&](int y, int x0, int n) {
-            pixels.read(y, x0, n, r.data(), g.data(), b.data());
-            Luminance(n, r.data(), g.data(), b.data(), lum.data());
-            for (int i = 0; i < n; ++i) {
-                const float v = lum[size_t(i)];
-                s.max = std::max(s.max, v);
-                s.min = std::min(s.min, v);
-                r[size_t(i)] = kLogOffset + v;
-            }
-            LogSpan(n, r.data(), g.data());
-            for (int i = 0; i < n; ++i)
-                s.logSum += double(g[size_t(i)]);
-        });
-        sums[size_t(block)] = s;
-    });
-    ReductionSums total;
-    for (const ReductionSums& s : sums) {
-        total.max = std::max(total.max, s.max);
-        total.min = std::min(total.min, s.min);
-        total.logSum += s.logSum;
-    }
+    const LuminanceSums total = SumLuminance(pixels, blocks, threads, Luminance);
     // The key: where the log average lies between the darkest and the brightest luminance
     // (the library's formula, with its fallback when that comes out negative); it sets the
     // contrast m = 0.3 + 0.7 k^1.4.
